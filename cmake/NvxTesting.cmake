@@ -1,0 +1,43 @@
+# Test helpers shared by every folder.
+#
+# nvx_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV VAR=value ...])
+#   A GoogleTest executable whose tests ctest discovers one by one. Every test runs with the
+#   offscreen Qt platform, so no test needs a display, and with a scratch HOME so that nothing
+#   touches the real user's files.
+#
+# nvx_add_fuzz(NAME SOURCE fuzz.cpp LIBS lib1 [CORPUS dir])
+#   A libFuzzer target (LLVMFuzzerTestOneInput). With NVX_FUZZ it is a real fuzzer; otherwise it
+#   links a replay driver. Either way ctest runs it once over its seed corpus, by default the
+#   folder fuzz/corpus/NAME beside the CMakeLists.txt.
+
+function(nvx_add_gtest name)
+    if(NVX_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} nvx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    set(env QT_QPA_PLATFORM=offscreen HOME=${CMAKE_BINARY_DIR}/test-home
+        NVX_PLATFORM_INI=${CMAKE_BINARY_DIR}/test-home/no-platform.ini
+        NVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${T_ENV})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+function(nvx_add_fuzz name)
+    cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+    if(NOT F_CORPUS)
+        set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+    endif()
+    if(NVX_FUZZ)
+        add_executable(${name} ${F_SOURCE})
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_libraries(${name} PRIVATE ${F_LIBS})
+        add_test(NAME ${name} COMMAND ${name} -runs=0 ${F_CORPUS})
+    else()
+        add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+        target_link_libraries(${name} PRIVATE ${F_LIBS})
+        add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()

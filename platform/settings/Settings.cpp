@@ -1,0 +1,71 @@
+#include "nvx/platform/Settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace nvx::platform {
+namespace {
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string ExpandHome(const std::string& value) {
+    if (value.rfind("~/", 0) != 0) return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + value.substr(1);
+}
+
+// "key = value" lines; section headers, comments (# or ;) and lines without "=" are ignored.
+std::map<std::string, std::string> ReadKeyValues(const std::string& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        values[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
+    }
+    return values;
+}
+
+}  // namespace
+
+const std::vector<SettingKey>& SettingKeys() {
+    static const std::vector<SettingKey> keys = {
+        {"vault", "NVX_VAULT", "/var/lib/nvxwin/vault", &Settings::vault},
+        {"registry", "NVX_REGISTRY", "/var/lib/nvxwin/registry", &Settings::registry},
+        {"user_registry", "NVX_USER_REGISTRY", "~/.config/nvxwin/registry", &Settings::userRegistry},
+        {"smbios", "NVX_SMBIOS", "", &Settings::smbios},
+        {"restart_command", "NVX_RESTART_COMMAND", "systemctl reboot", &Settings::restartCommand},
+        {"update_key", "NVX_UPDATE_KEY", "/etc/nvxwin/update-key.pem", &Settings::updateKey},
+        {"peers_dir", "NVX_PEERS_DIR", "/etc/ppp/peers", &Settings::peersDir},
+        {"bios_password_hash", "NVX_BIOS_PASSWORD_HASH", "", &Settings::biosPasswordHash},
+    };
+    return keys;
+}
+
+std::string SettingsFilePath() {
+    const char* path = std::getenv("NVX_PLATFORM_INI");
+    return path && *path ? path : "/etc/nvxwin/platform.ini";
+}
+
+Settings LoadSettings() {
+    const auto fromFile = ReadKeyValues(SettingsFilePath());
+    Settings settings;
+    for (const auto& key : SettingKeys()) {
+        std::string value = key.fallback;
+        if (auto it = fromFile.find(key.name); it != fromFile.end()) value = it->second;
+        if (const char* env = std::getenv(key.environment)) value = env;
+        settings.*key.member = ExpandHome(value);
+    }
+    return settings;
+}
+
+}  // namespace nvx::platform

@@ -1,0 +1,38 @@
+#pragma once
+// The platform settings: where the stand-ins find the Vault, the registry hives, the SMBIOS
+// tables and the rest. They come from one file, /etc/nvxwin/platform.ini unless NVX_PLATFORM_INI
+// names another, and every key can be overridden by an environment variable of its own.
+#include <string>
+#include <vector>
+
+namespace nvx::platform {
+
+struct Settings {
+    std::string vault;             // folder of the mounted utility partition
+    std::string registry;          // folder of the machine-wide hive (HKLM, with HKCR inside)
+    std::string userRegistry;      // folder of the current user's hive (HKCU)
+    std::string smbios;            // dump file or sysfs-style folder; empty: the machine's own tables
+    std::string restartCommand;    // run by Shutdown, split into words, never given to a shell
+    std::string updateKey;         // trusted Ed25519 public key (PEM) for update catalogs
+    std::string peersDir;          // pppd peer files, one per dial-up entry
+    std::string biosPasswordHash;  // salted hash of the BIOS administrator password
+};
+
+// One documented key of the settings file.
+struct SettingKey {
+    const char* name;         // key in platform.ini
+    const char* environment;  // environment variable that overrides it
+    const char* fallback;     // value when neither gives one ("~" stands for $HOME)
+    std::string Settings::*member;
+};
+
+const std::vector<SettingKey>& SettingKeys();
+
+// Path of the settings file: $NVX_PLATFORM_INI, else /etc/nvxwin/platform.ini.
+std::string SettingsFilePath();
+
+// Reads the file and the environment afresh on every call, so a test may change either.
+// A missing or unreadable file gives the built-in defaults.
+Settings LoadSettings();
+
+}  // namespace nvx::platform

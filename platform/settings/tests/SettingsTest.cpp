@@ -1,0 +1,36 @@
+#include "nvx/platform/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include "nvx/test/TempDir.h"
+
+using nvx::platform::LoadSettings;
+using nvx::test::ScopedEnv;
+using nvx::test::TempDir;
+
+TEST(Settings, DefaultsWhenFileIsMissing) {
+    TempDir dir;
+    ScopedEnv file("NVX_PLATFORM_INI", (dir / "absent.ini").string());
+    ScopedEnv vault("NVX_VAULT", std::nullopt);
+    ScopedEnv home("HOME", "/home/someone");
+    ScopedEnv userRegistry("NVX_USER_REGISTRY", std::nullopt);
+    const auto settings = LoadSettings();
+    EXPECT_EQ(settings.vault, "/var/lib/nvxwin/vault");
+    EXPECT_EQ(settings.userRegistry, "/home/someone/.config/nvxwin/registry");
+    EXPECT_EQ(settings.restartCommand, "systemctl reboot");
+}
+
+TEST(Settings, FileValuesAndEnvironmentOverride) {
+    TempDir dir;
+    const auto ini = dir.write("platform.ini",
+                               "# comment\n[platform]\nvault = /srv/vault\r\nsmbios=/tmp/dump.bin\n"
+                               "junk line\nrestart_command = /usr/local/bin/recorder --now\n");
+    ScopedEnv file("NVX_PLATFORM_INI", ini.string());
+    ScopedEnv vault("NVX_VAULT", std::nullopt);
+    ScopedEnv smbios("NVX_SMBIOS", "/other/dump.bin");
+    ScopedEnv restart("NVX_RESTART_COMMAND", std::nullopt);
+    const auto settings = LoadSettings();
+    EXPECT_EQ(settings.vault, "/srv/vault");
+    EXPECT_EQ(settings.smbios, "/other/dump.bin");
+    EXPECT_EQ(settings.restartCommand, "/usr/local/bin/recorder --now");
+}

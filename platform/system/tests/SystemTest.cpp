@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "nvx/system/EventPump.h"
+#include "nvx/system/Paths.h"
+#include "nvx/system/SingleInstance.h"
+#include "nvx/system/TempFiles.h"
+#include "nvx/test/TempDir.h"
+
+using namespace nvx::sys;
+using nvx::test::ScopedEnv;
+using nvx::test::TempDir;
+
+TEST(TempFiles, UniqueEmptyFilesWithPrefix) {
+    TempDir dir;
+    ScopedEnv tmp("TMPDIR", dir.path().string());
+    EXPECT_EQ(TempPath(), dir.path().string() + "/");
+    std::set<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        const auto name = TempFileName(TempPath(), "_QMxyz");
+        ASSERT_FALSE(name.empty());
+        const auto file = std::filesystem::path(name).filename().string();
+        EXPECT_EQ(file.substr(0, 3), "_QM");
+        EXPECT_EQ(file.size(), 3u + 4u + 4u);  // prefix, four hex digits, ".tmp"
+        EXPECT_EQ(std::filesystem::file_size(name), 0u);
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 50u);
+    EXPECT_EQ(TempFileName((dir / "missing").string(), "_QM"), "");
+}
+
+TEST(Paths, ShortPathIsThePathWhenItExists) {
+    TempDir dir;
+    EXPECT_EQ(ShortPath(dir.path().string()), dir.path().string());
+    EXPECT_EQ(ShortPath((dir / "nope").string()), "");
+    EXPECT_EQ(ShortPath(""), "");
+}
+
+TEST(SingleInstance, SecondHolderSeesThePreviousInstance) {
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+    {
+        SingleInstance first("NvxWinTest");
+        EXPECT_FALSE(first.PreviousInstance());
+        SingleInstance second("NvxWinTest");  // a second open file description: flock conflicts
+        EXPECT_TRUE(second.PreviousInstance());
+    }
+    SingleInstance again("NvxWinTest");
+    EXPECT_FALSE(again.PreviousInstance());
+}
+
+TEST(EventPump, HooksReplaceAndRestore) {
+    int pumped = 0;
+    Milliseconds slept{0};
+    SetEventPump([&](Milliseconds) { ++pumped; });
+    SetSleeper([&](Milliseconds d) { slept += d; });
+    PumpEvents(Milliseconds(20));
+    Sleep(Milliseconds(5000));
+    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(slept, Milliseconds(5000));
+    SetEventPump(nullptr);
+    SetSleeper(nullptr);
+}
