@@ -183,8 +183,11 @@ bool SMTPSession::Perform(Transfer& transfer) {
         curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
         if (Progress && !transfer.payload.empty())
             Progress(static_cast<std::int32_t>(sent * 99 / static_cast<curl_off_t>(transfer.payload.size())));
+        // Once the last byte of the message is on its way the server may already hold it:
+        // a cancel then would report as undone what was in fact delivered.
+        const bool committed = !transfer.payload.empty() && transfer.offset == transfer.payload.size();
         bool cancel = false;
-        if (QueryAction) QueryAction(cancel);
+        if (QueryAction && !committed) QueryAction(cancel);
         if (cancel) {
             wasCancelled_ = true;
             curl_multi_remove_handle(multi, curl);  // drops the connection: nothing half-sent is delivered

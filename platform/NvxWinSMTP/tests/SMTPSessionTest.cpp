@@ -125,7 +125,7 @@ TEST(SMTPSession, CancelDuringSendDeliversNothing) {
     SMTPSession smtp;
     ASSERT_TRUE(smtp.Connect(Server(*sink), "", "25"));
     int asked = 0;
-    smtp.QueryAction = [&](bool& cancel) { cancel = ++asked >= 2; };
+    smtp.QueryAction = [&](bool& cancel) { cancel = ++asked >= 1; };
     EXPECT_FALSE(smtp.Send(std::string(4 << 20, 'y'), "a@b.c", "d@e.f", "s"));
     EXPECT_TRUE(smtp.WasCancelled());
     smtp.Disconnect();  // harmless after a cancel

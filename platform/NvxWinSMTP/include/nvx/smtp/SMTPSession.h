@@ -23,6 +23,7 @@ public:
     // Progress of the current call, 0 to 100.
     std::function<void(std::int32_t)> Progress;
     // Asked repeatedly while a call runs; a handler sets Cancel to stop it (WasCancelled then).
+    // Not asked once the whole message has been handed to the server: it may already hold it.
     std::function<void(bool& Cancel)> QueryAction;
 
     // `server` is a host name or address, optionally ":port", which then wins over `port`.
