@@ -152,12 +152,16 @@ Status HiveFile::Write(const Key& root) const {
     if (struct stat info{}; ::stat(file_.c_str(), &info) == 0)
         mode = info.st_mode & 07777;
 
+    // A hive that could not be read back is never written.
+    const auto text = FormatRegText(root, rootName_);
+    if (text.size() > static_cast<std::size_t>(kMaxHiveSize))
+        return Failure(ERROR_CANTWRITE, file_, "the change would make it larger than a hive may be");
+
     std::string tempPath = file_.string() + ".XXXXXX";
     FileDescriptor temp(::mkostemp(tempPath.data(), O_CLOEXEC));
     if (temp.get() < 0)
         return SystemFailure(errno, ERROR_CANTWRITE, file_, "a temporary file cannot be created");
 
-    const auto text = FormatRegText(root, rootName_);
     const bool written =
         ::fchmod(temp.get(), mode) == 0 && WriteAll(temp.get(), text) && ::fsync(temp.get()) == 0;
     const int writeError = errno;

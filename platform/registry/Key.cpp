@@ -91,14 +91,15 @@ const Key* Key::Find(const std::vector<std::string>& path) const {
 }
 
 bool IsStorableValueName(std::string_view name) {
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
+    return name.size() <= kMaxValueNameLength && std::none_of(name.begin(), name.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte < 0x20 || byte == 0x7f;
+           });
 }
 
 bool IsStorableKeyName(std::string_view name) {
-    return !name.empty() && IsStorableValueName(name) && name.find('\\') == std::string_view::npos;
+    return !name.empty() && name.size() <= kMaxKeyNameLength && IsStorableValueName(name) &&
+           name.find('\\') == std::string_view::npos;
 }
 
 std::optional<std::vector<std::string>> SplitKeyPath(const char* path) {

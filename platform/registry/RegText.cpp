@@ -7,8 +7,6 @@
 namespace nvx::registry {
 namespace {
 
-constexpr std::size_t kMaxNameLength = 16383;
-
 bool IsControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && c != '\t') || byte == 0x7f;
@@ -218,7 +216,7 @@ private:
             line.remove_prefix(slash + 1);
             slash = line.find('\\');
             const auto name = line.substr(0, slash);
-            if (!IsStorableKeyName(name) || name.size() > kMaxNameLength)
+            if (!IsStorableKeyName(name))
                 return "a key name is empty or invalid";
             current_ = &current_->AddSubKey(name);
         }
@@ -287,7 +285,7 @@ private:
         } else {
             return "a value has no recognised data";
         }
-        if (name.size() > kMaxNameLength)
+        if (!IsStorableValueName(name))
             return "a value name is too long";
         if (!keySeen_)
             return "a value comes before any key";

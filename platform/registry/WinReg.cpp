@@ -194,8 +194,15 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM ac
     if (!path->empty() && !(ref->access & KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
 
+    // An existing key is opened without the write lock, so a reader needs no write access.
+    std::unique_ptr<Key> current;
+    const Key* existing = nullptr;
+    const LONG found = FindKey(*ref, subKey, current, existing);
+    if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND)
+        return found;
+
     bool created = false;
-    const LONG code = Change(*ref, [&](Key& root, bool& modified) {
+    const LONG code = existing ? ERROR_SUCCESS : Change(*ref, [&](Key& root, bool& modified) {
         Key* base = nullptr;
         if (const LONG code = BaseKeyForChange(*ref, root, true, base, modified); code != ERROR_SUCCESS)
             return code;

@@ -69,6 +69,14 @@ TEST_F(WinReg, CreateMakesEveryMissingKeyAndReportsIt) {
     EXPECT_FALSE(std::filesystem::exists(UserHive()));
 }
 
+TEST_F(WinReg, OpeningAnExistingKeyThroughCreateTakesNoWriteLock) {
+    dir_.write("machine/HKLM.reg", std::string(kRegHeader) + "\n\n[HKEY_LOCAL_MACHINE\\Software\\Present]\n");
+    DWORD disposition = 0;
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Present", &disposition));
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "machine/HKLM.reg.lock"));
+}
+
 TEST_F(WinReg, RootsMapToTheirHives) {
     HKEY key = Create(HKEY_CLASSES_ROOT, "NvxWinSock.NvxWinSockCtrl.1\\CLSID");
     EXPECT_EQ(Set(key, "", REG_SZ, std::string("{00E2FB34}\0", 11)), ERROR_SUCCESS);
@@ -140,6 +148,12 @@ TEST_F(WinReg, ErrorsAreWindowsResultCodes) {
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Missing", 0, 0x3F, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "\\Software", 0, 0x3F, &key), ERROR_BAD_PATHNAME);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, 0x3F, &key), ERROR_FILE_NOT_FOUND);
+
+    // Names beyond the Windows limits are refused, so the hive always reads back.
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, ("Software\\" + std::string(256, 'k')).c_str(), 0, nullptr,
+                             0, 0x3F, nullptr, &key, nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, std::string(16384, 'v').c_str(), REG_SZ, "x"), ERROR_INVALID_PARAMETER);
 
     key = Create(HKEY_LOCAL_MACHINE, "Software\\A\\B");
     RegCloseKey(key);

@@ -65,7 +65,9 @@ private:
 std::optional<std::vector<std::string>> SplitKeyPath(const char* path);
 
 // True when a key or value name can be stored: no control characters (the hive text is one
-// line per entry). Key names may hold no backslash either.
+// line per entry) and no longer than Windows allows. Key names may hold no backslash either.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxValueNameLength = 16383;
 bool IsStorableValueName(std::string_view name);
 bool IsStorableKeyName(std::string_view name);
 
