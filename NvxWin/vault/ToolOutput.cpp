@@ -1,5 +1,7 @@
 #include "ToolOutput.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -36,7 +38,7 @@ std::optional<std::vector<std::string>> ReadScratchLines() {
 }
 
 void DeleteScratchFile() {
-    std::remove(kScratchFile);
+    ::unlink(kScratchFile);  // never a folder of that name, as remove() would
 }
 
 std::string Hex(std::int32_t code, bool twoDigits) {

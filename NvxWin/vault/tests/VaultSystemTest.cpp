@@ -3,6 +3,8 @@
 #include "nvxwin/vault/VaultSystem.h"
 
 #include "ModelTesting.h"
+#include "nvxwin/modNVXW.h"
+#include "nvxwin/vault/VaultBIOS.h"
 
 namespace nvxwin {
 namespace {
@@ -219,6 +221,23 @@ TEST_F(VaultSystemTest, EveryLoadStartsAfreshAndAssignmentsAreIgnored) {
     EXPECT_EQ(system.Identification(), kNotAvailable);
     EXPECT_EQ(system.BornDate(), kNotAvailable);
     EXPECT_EQ(system.SerialNumber(), kNotAvailable);
+}
+
+TEST_F(VaultSystemTest, ARunThatFailsOutrightEndsInTheFallBacks) {
+    // On the 95/98/Me family a tool that leaves no exit-code file makes the run itself fail.
+    Notebook(Prints("12045\n", 'H'), Prints("CN20451234\n", 'A'));
+    FakeTool("vidavari", {{"-b", Prints("BIOS version: 'QX.M1.12'\n", 0)}});
+    vault.write("BIOS.INI", "NewVersion=QX.M1.14\r\n");
+    SetPlatformProbe([] { return std::optional<std::uint32_t>(1); });
+    const VaultSystem system = Loaded();
+    VaultBIOS bios;
+    bios.LoadValues();
+    SetPlatformProbe(nullptr);
+    EXPECT_EQ(system.SystemType(), "");
+    EXPECT_EQ(system.Identification(), kNotAvailable);
+    EXPECT_EQ(system.SerialNumber(), kNotAvailable);
+    EXPECT_EQ(bios.SystemVersion(), kNotAvailable);
+    EXPECT_EQ(bios.VAULTVersion(), kNotAvailable);  // the failure skips "BIOS.INI"
 }
 
 }  // namespace
