@@ -20,7 +20,7 @@ public:
     }
     std::optional<std::string> QueryValue(const std::string& name, std::size_t bufferSize) override {
         const auto it = values.find(open + "\\" + name);
-        if (it == values.end() || it->second.size() + 1 > bufferSize)
+        if (it == values.end() || it->second.size() > bufferSize)
             return std::nullopt;
         return it->second;
     }
@@ -92,9 +92,9 @@ TEST(RecordExitCode, WritesAppendsAndRefuses) {
     EXPECT_EQ(registry.values[value], "");
     EXPECT_TRUE(registry.open.empty());
 
-    registry.values[value] = std::string(255, 'x');  // 256 bytes with the terminator: still read
+    registry.values[value] = std::string(256, 'x');  // fills the buffer: still read
     RecordExitCode(0x42, WithPath("HKCU\\Software\\Test\\Result", kAppendExitCode), registry);
-    EXPECT_EQ(registry.values[value], std::string(255, 'x') + "B");
+    EXPECT_EQ(registry.values[value], std::string(256, 'x') + "B");
     RecordExitCode(0x43, WithPath("HKCU\\Software\\Test\\Result", kAppendExitCode), registry);
     EXPECT_EQ(registry.values[value], "C");  // too long for the buffer: replaced
 

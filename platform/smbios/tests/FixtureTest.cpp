@@ -51,8 +51,9 @@ TEST_P(FixtureVsDmidecode, StringsAndFieldsReadBack) {
     const std::string processor = Dmidecode(dump, "-t 4");
     EXPECT_NE(processor.find("Max Speed: 1000 MHz"), std::string::npos) << processor;
     const std::string all = Dmidecode(dump, "");
-    if (!GetParam())
+    if (!GetParam()) {
         EXPECT_NE(all.find("6 structures occupying"), std::string::npos) << all;
+    }
     EXPECT_NE(all.find("DMI type 128, 7 bytes"), std::string::npos) << all;
     EXPECT_NE(all.find("End Of Table"), std::string::npos) << all;
 }
