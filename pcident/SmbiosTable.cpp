@@ -41,11 +41,14 @@ bool SmbiosTable::Locate(PhysicalMemory& memory) {
     return true;
 }
 
+bool SmbiosTable::IsWhole(std::size_t at) const {
+    // A structure whose header is broken, or whose string set runs past the bytes supplied, is
+    // not there: nothing of it is read.
+    return NextStructureOffset(table_, at).has_value();
+}
+
 bool SmbiosTable::CurrentIsReadable() const {
-    // A structure whose header does not fit, or whose formatted length is below the header, ends
-    // the usable part of the table.
-    return currentStructure_ && *currentStructure_ + 4 <= table_.size() &&
-           table_[*currentStructure_ + 1] >= 4;
+    return currentStructure_ && IsWhole(*currentStructure_);
 }
 
 bool SmbiosTable::FindStructure(std::uint8_t type) {

@@ -80,3 +80,28 @@ TEST(ParseHexNumber, Rules) {
         EXPECT_EQ(ParseHexNumber(text), expected) << (text ? text : "(none)");
     }
 }
+
+TEST(Checkqm, CodesFollowTheOsFamily) {
+    using nvx::smbios::testing::DesktopOfTheMaker;
+    using nvx::smbios::testing::NotebookOfTheMaker;
+    using pcident::test::TableOf;
+    struct Case {
+        std::string dump;
+        int family, expected;
+    } cases[] = {
+        {NotebookOfTheMaker().Dump(), 1, 3},
+        {NotebookOfTheMaker().Dump(), 2, 4},
+        {DesktopOfTheMaker().Dump(), 1, 1},
+        {DesktopOfTheMaker().Dump(), 2, 2},
+        {"no table", 1, 5},
+        {"no table", 2, 6},
+    };
+    for (auto& c : cases) {
+        TableOf t(c.dump);
+        MemoryStream out, err;
+        RunEnvironment environment{out.get(), err.get(), c.family, nullptr};
+        char program[] = "pcident", option[] = "-c";
+        char* argv[] = {program, option, nullptr};
+        EXPECT_EQ(RunPcident(2, argv, t.table, environment), c.expected) << c.family;
+    }
+}

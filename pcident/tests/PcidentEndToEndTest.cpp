@@ -145,6 +145,9 @@ const Case kCases[] = {
     {"foreign", {"-P0"}, "", 0},
     {"missing", {"-P0"}, "", 0},
     {"garbage", {}, "", 0},
+    {"notebook-sm3", {}, kLine, 0x2A},
+    {"notebook-sysfs", {"-Ds", "-P2"}, "CN20451234\nX\n", 'X'},
+    {"notebook-cut", {"-v"}, "SMBIOS 2.1+ interface found\nThis is not a QM system\nNot a QM machine\n", 0},
     {"notype0", {}, "", 0},
     {"nomodel", {}, "", 0},
     {"pcid0", {}, "", 0},
@@ -259,6 +262,13 @@ TEST_P(PcidentRun, OutputAndExitCode) {
     std::string source = (dir / "machine.bin").string();
     if (std::string(c.machine) == "garbage") {
         dir.write("machine.bin", std::string(4096, '\x5f'));
+    } else if (std::string(c.machine) == "notebook-sm3") {
+        dir.write("machine.bin", NotebookOfTheMaker().Dump({.entryPoint64 = true}));
+    } else if (std::string(c.machine) == "notebook-sysfs") {
+        source = (dir / "tables").string();
+        NotebookOfTheMaker().WriteSysfs(source, {.entryPoint64 = true});
+    } else if (std::string(c.machine) == "notebook-cut") {
+        dir.write("machine.bin", NotebookOfTheMaker().Dump({.cutTableAt = 120}));
     } else if (std::string(c.machine) != "missing") {
         dir.write("machine.bin", Machine(c.machine).Dump());
     }
@@ -272,10 +282,10 @@ TEST_P(PcidentRun, OutputAndExitCode) {
 // Names such as "7_notebook_DS_P1", from the machine and the option letters.
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     std::string name = std::to_string(info.index) + "_" + info.param.machine;
-    for (const auto& word : info.param.arguments) {
-        name += '_';
-        for (const char c : word) name += std::isalnum(static_cast<unsigned char>(c)) ? c : 'x';
-    }
+    for (const auto& word : info.param.arguments) name += "_" + word;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            c = 'x';
     return name;
 }
 

@@ -122,16 +122,18 @@ TEST(SmbiosTable, NeverReadsPastTheSuppliedBytes) {
         (void)truncated.table.StringAt(1);
         (void)truncated.table.WordAt(0x16);
     }
-    // A stated length shorter than the table: only length + 1 bytes are read.
-    TableOf shortLength(f.Dump({.length = 40}));
+    // A stated length shorter than the table: only length + 1 bytes are read. The BIOS structure
+    // takes 61 bytes with its strings.
+    TableOf shortLength(f.Dump({.length = 61}));
     EXPECT_TRUE(shortLength.table.FindStructure(0));
-    EXPECT_LE(shortLength.table.Bytes().size(), 41u);
+    EXPECT_EQ(shortLength.table.Bytes().size(), 62u);
     EXPECT_FALSE(shortLength.table.FindStructure(1));
+    EXPECT_FALSE(TableOf(f.Dump({.length = 59})).table.FindStructure(0));
 
     // A string that runs to the end of the table without its terminator.
     std::string unterminated(f.Dump().substr(0, 0x20 + 0x18) + "Vendor");
     TableOf open(unterminated);
-    ASSERT_TRUE(open.table.FindStructure(0));
+    EXPECT_FALSE(open.table.FindStructure(0));
     EXPECT_FALSE(open.table.StringAt(1));
 
     // A formatted length below the header ends the walk there.

@@ -44,6 +44,7 @@ public:
 
 private:
     bool Locate(nvx::smbios::PhysicalMemory& memory);
+    bool IsWhole(std::size_t at) const;
     bool CurrentIsReadable() const;
 
     // Declaration order follows the firmware interface: cursor, table, count.
