@@ -22,30 +22,28 @@ echo "dump: $dump ($count structures, $(stat -c %s "$dump") bytes)"
 
 export NVX_SMBIOS=$dump NVX_PLATFORM_INI=$work/none.ini
 
-# Median wall time in microseconds of `runs` runs of the command.
-median_us() {
-    local times=()
-    for ((i = 0; i < runs; i++)); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$((runs / 2 + 1))p"
+# Whole-process wall time of each command, the commands interleaved run by run so that the
+# load of a shared machine falls on all of them alike; medians in microseconds.
+python3 - "$runs" "$bin/pcident" "$dmidecode" "$dump" <<'PY'
+import statistics, subprocess, sys, time
+runs, pcident, dmidecode, dump = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+commands = {
+    "pcident -Ds": [pcident, "-Ds"],
+    "dmidecode --from-dump": [dmidecode, "--from-dump", dump],
+    "dmidecode --from-dump -s system-serial-number": [dmidecode, "--from-dump", dump, "-s", "system-serial-number"],
 }
-
-"$bin/pcident" -Ds >/dev/null 2>&1 || true  # warm the page cache
-pcident_us=$(median_us "$bin/pcident" -Ds)
-dmidecode_us=$(median_us "$dmidecode" --from-dump "$dump")
-dmidecode_s_us=$(median_us "$dmidecode" --from-dump "$dump" -s system-serial-number)
-
-printf '%-48s %8s us\n' "pcident -Ds" "$pcident_us" \
-    "dmidecode --from-dump" "$dmidecode_us" \
-    "dmidecode --from-dump -s system-serial-number" "$dmidecode_s_us"
-if ((pcident_us <= dmidecode_us)); then
-    echo "pcident is not slower (median of $runs runs)"
-else
-    echo "pcident is SLOWER than dmidecode (median of $runs runs)"
-    exit 1
-fi
+times = {name: [] for name in commands}
+for command in commands.values():  # warm the page cache
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+for _ in range(runs):
+    for name, command in commands.items():
+        start = time.perf_counter_ns()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times[name].append((time.perf_counter_ns() - start) // 1000)
+medians = {name: statistics.median(values) for name, values in times.items()}
+for name, value in medians.items():
+    print(f"{name:<48} {value:8.0f} us")
+ok = medians["pcident -Ds"] <= medians["dmidecode --from-dump"]
+print(f"pcident is {'not slower' if ok else 'SLOWER'} (median of {runs} runs)")
+sys.exit(0 if ok else 1)
+PY

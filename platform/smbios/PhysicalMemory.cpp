@@ -64,11 +64,14 @@ Bytes ReadAt(int fd, std::uint64_t offset, std::size_t length) {
 }  // namespace
 
 std::optional<Bytes> FileMemory::ScanWindow() {
-    Bytes window = ReadAt(fd_, windowOffset_, kScanWindowSize);
-    if (window.empty())
-        return std::nullopt;
-    window.resize(kScanWindowSize, 0);  // a short dump file: the rest of the window reads as zero
-    return window;
+    if (!window_) {
+        Bytes window = ReadAt(fd_, windowOffset_, kScanWindowSize);
+        if (window.empty())
+            return std::nullopt;
+        window.resize(kScanWindowSize, 0);  // a short dump file: the rest of the window reads as zero
+        window_ = std::move(window);
+    }
+    return window_;
 }
 
 Bytes FileMemory::Read(std::uint64_t address, std::size_t length) {

@@ -80,6 +80,7 @@ private:
     int fd_;
     std::uint64_t windowOffset_;
     std::string description_;
+    std::optional<Bytes> window_;  // read once: the source looks at it, then the table finder
 };
 
 }  // namespace nvx::smbios
