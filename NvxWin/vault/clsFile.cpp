@@ -1,0 +1,120 @@
+#include "nvxwin/vault/clsFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "nvx/qmvault/QMVault.h"
+#include "nvx/system/TempFiles.h"
+
+namespace nvxwin {
+namespace {
+
+constexpr size_t kCopyRound = 1024;
+constexpr size_t kTempPathRoom = 512;  // the temporary folder must fit a buffer of this size
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A new empty file in the temporary folder, or empty text when none can be made.
+std::string NewTemporaryName() {
+    const std::string folder = nvx::sys::TempPath();
+    if (folder.empty() || folder.size() >= kTempPathRoom)
+        return {};
+    return nvx::sys::TempFileName(folder, "_QM");
+}
+
+bool VaultPresent() {
+    return nvx::qmvault::LibraryLoaded() && waVault_is_present() != 0;
+}
+
+// Copies every byte the Vault handle gives into local, in rounds of 1024.
+bool CopyToLocal(uint32_t handle, std::FILE* local) {
+    char chunk[kCopyRound];
+    for (int32_t n; (n = waVault_fread(chunk, 1, kCopyRound, handle)) > 0;) {
+        if (std::fwrite(chunk, 1, static_cast<size_t>(n), local) != static_cast<size_t>(n))
+            return false;
+    }
+    return true;
+}
+
+// The whole local file, created empty when it is missing; false when it cannot be read.
+bool ReadLocal(const std::string& path, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    File file(::fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
+    char chunk[64 * 1024];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) content.append(chunk, n);
+    return !std::ferror(file.get());
+}
+
+}  // namespace
+
+clsFile::~clsFile() {
+    if (!szOSPathName.empty())
+        ::unlink(szOSPathName.c_str());
+}
+
+bool clsFile::getFile(const std::string& pathName, const std::string& osPathName) {
+    if (!pathName.empty())
+        szPathName = pathName;
+    std::string local = osPathName;
+    if (local.empty()) {
+        local = NewTemporaryName();
+        szOSPathName = local;
+        if (local.empty())
+            return false;
+    }
+    if (!VaultPresent())
+        return false;
+    const uint32_t handle = waVault_fopen(szPathName.c_str(), "r");
+    szOSPathName = local;
+    if (handle == 0)
+        return false;
+    bool copied = false;
+    if (File out{std::fopen(local.c_str(), "wb")}) {
+        copied = CopyToLocal(handle, out.get());
+        copied = std::fclose(out.release()) == 0 && copied;
+    }
+    waVault_fclose(handle);
+    return copied;
+}
+
+bool clsFile::putFile(const std::string& osPathName, const std::string& pathName) {
+    if (!pathName.empty())
+        szPathName = pathName;
+    if (!osPathName.empty())
+        szOSPathName = osPathName;
+    if (!VaultPresent())
+        return false;
+    // Read all of the local file before the Vault file is opened, so a local read error cannot
+    // leave a Vault file cut short.
+    std::string content;
+    if (!ReadLocal(szOSPathName, content))
+        return false;
+    const uint32_t handle = waVault_fopen(szPathName.c_str(), "w");
+    if (handle != 0) {
+        for (size_t done = 0; done < content.size(); done += kCopyRound) {
+            const size_t length = std::min(kCopyRound, content.size() - done);
+            waVault_fwrite(content.data() + done, static_cast<int32_t>(length), 1, handle);
+        }
+        waVault_fclose(handle);
+    }
+    return true;
+}
+
+bool clsFile::delFile(const std::string& pathName) {
+    const std::string& name = pathName.empty() ? szPathName : pathName;
+    return nvx::qmvault::LibraryLoaded() && waVault_delete(name.c_str()) == 0;
+}
+
+}  // namespace nvxwin

@@ -1,0 +1,15 @@
+#pragma once
+// Vault text is single-byte text in the Windows ANSI code page (1252); std::string holds its bytes.
+#include <string>
+#include <string_view>
+
+namespace nvxwin {
+
+// Upper case as the ANSI code page has it: a-z and the accented small letters of code page 1252;
+// every other byte stays.
+std::string UCase(std::string_view text);
+
+// Whether two texts are equal once upper-cased.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace nvxwin

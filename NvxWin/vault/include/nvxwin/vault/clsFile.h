@@ -1,0 +1,38 @@
+#pragma once
+// Copies one file between the Vault and the local disk, mostly to give the profile reader a
+// real path: getFile brings a Vault file into a fresh temporary local file, which is removed
+// when the object goes away. The stored names carry over between calls on the same object.
+#include <cstdint>
+#include <string>
+
+namespace nvxwin {
+
+class clsFile {
+public:
+    clsFile() = default;
+    // Removes the local file named by szOSPathName, whatever put it there; failures are ignored.
+    ~clsFile();
+    clsFile(const clsFile&) = delete;
+    clsFile& operator=(const clsFile&) = delete;
+
+    // Copies the Vault file pathName (empty: the stored szPathName) to the local file osPathName
+    // (empty: a new temporary file, stored at once so that it is removed later). True when the
+    // copy was made. A local file that cannot be created or written gives false.
+    bool getFile(const std::string& pathName = {}, const std::string& osPathName = {});
+
+    // Copies the local file osPathName (empty: the stored szOSPathName; a missing file is
+    // created empty) to the Vault file pathName (empty: the stored szPathName), replacing it.
+    // False when the Vault is absent or the local file cannot be read. Otherwise true, whether
+    // or not the Vault file could be opened: callers rely on that.
+    bool putFile(const std::string& osPathName = {}, const std::string& pathName = {});
+
+    // Deletes the Vault file pathName (empty: the stored szPathName); true when it was deleted.
+    bool delFile(const std::string& pathName = {});
+
+    int32_t lSize = 0;         // for the callers; the class does not use it
+    std::string szPathName;    // Vault name of the last copy, relative to the Vault root
+    std::string szOSPathName;  // local path of the last copy
+    double dtDate = 0;         // an automation date; never set by the class, so the zero date
+};
+
+}  // namespace nvxwin

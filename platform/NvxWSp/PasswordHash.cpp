@@ -1,0 +1,72 @@
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "nvx/wsp/NvxWSp.h"
+
+namespace nvx::wsp {
+namespace {
+
+constexpr int kIterations = 200000;
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+
+std::string ToHex(const std::vector<unsigned char>& bytes) {
+    std::string hex;
+    char pair[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        hex += pair;
+    }
+    return hex;
+}
+
+bool FromHex(const std::string& hex, std::vector<unsigned char>& bytes) {
+    if (hex.empty() || hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        if (std::sscanf(hex.c_str() + i, "%2x", &value) != 1) return false;
+        bytes.push_back(static_cast<unsigned char>(value));
+    }
+    return true;
+}
+
+bool Derive(const std::string& password, const std::vector<unsigned char>& salt, int iterations,
+            std::vector<unsigned char>& key) {
+    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                             static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(key.size()),
+                             key.data()) == 1;
+}
+
+}  // namespace
+
+std::string HashBiosPassword(const std::string& password) {
+    std::vector<unsigned char> salt(kSaltBytes), key(kKeyBytes);
+    if (RAND_bytes(salt.data(), kSaltBytes) != 1 || !Derive(password, salt, kIterations, key)) return {};
+    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + ToHex(salt) + "$" + ToHex(key);
+}
+
+bool VerifyBiosPassword(const std::string& password, const std::string& hash) {
+    std::vector<std::string> fields;
+    std::stringstream in(hash);
+    for (std::string field; std::getline(in, field, '$');) fields.push_back(field);
+    if (fields.size() != 4 || fields[0] != "pbkdf2-sha256") return false;
+    int iterations = 0;
+    try {
+        iterations = std::stoi(fields[1]);
+    } catch (...) {
+        return false;
+    }
+    std::vector<unsigned char> salt, expected;
+    if (iterations < 1 || iterations > 10000000 || !FromHex(fields[2], salt) || !FromHex(fields[3], expected))
+        return false;
+    std::vector<unsigned char> key(expected.size());
+    return Derive(password, salt, iterations, key) && CRYPTO_memcmp(key.data(), expected.data(), key.size()) == 0;
+}
+
+}  // namespace nvx::wsp

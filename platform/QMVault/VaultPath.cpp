@@ -1,0 +1,159 @@
+#include "VaultPath.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "nvx/platform/Settings.h"
+
+namespace nvx::qmvault {
+namespace {
+
+constexpr std::string_view kTempPrefix = ".~qmv";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kTempDigits = 8;
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Characters a FAT name cannot hold; ":" also keeps drive letters and streams out.
+bool ForbiddenInName(unsigned char c, bool wildcards) {
+    if (c < 0x20)
+        return true;
+    if (wildcards && (c == '*' || c == '?'))
+        return false;
+    return std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool AcceptableComponent(std::string_view part, bool wildcards) {
+    if (part.empty() || part == "." || part == ".." || IsTempName(part))
+        return false;
+    return std::none_of(part.begin(), part.end(),
+                        [&](char c) { return ForbiddenInName(static_cast<unsigned char>(c), wildcards); });
+}
+
+}  // namespace
+
+std::optional<std::string> VaultRoot() {
+    const std::string root = nvx::platform::LoadSettings().vault;
+    struct stat info {};
+    if (root.empty() || ::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    if (::access(root.c_str(), R_OK | W_OK | X_OK) != 0)
+        return std::nullopt;
+    return root;
+}
+
+std::optional<std::vector<std::string>> SplitName(std::string_view name, bool wildcardLeaf) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t end = name.find_first_of("\\/", start);
+        parts.emplace_back(name.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!AcceptableComponent(parts[i], wildcardLeaf && i + 1 == parts.size()))
+            return std::nullopt;
+    }
+    return parts;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+namespace {
+
+std::vector<std::string> ReadFolder(int folder, bool temps) {
+    std::vector<std::string> names;
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return names;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);  // the copy shares its position with folder
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || IsTempName(name) != temps)
+            continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ListEntries(int folder) {
+    return ReadFolder(folder, false);
+}
+std::vector<std::string> ListTempFiles(int folder) {
+    return ReadFolder(folder, true);
+}
+
+std::optional<std::string> FindEntry(int folder, std::string_view name) {
+    std::optional<std::string> found;
+    for (auto& entry : ListEntries(folder)) {
+        if (entry == name)
+            return entry;
+        if (!found && SameIgnoringCase(entry, name))
+            found = std::move(entry);
+    }
+    return found;
+}
+
+std::string MakeTempName() {
+    std::random_device random;
+    char digits[kTempDigits + 1];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+    return std::string(kTempPrefix) + digits + std::string(kTempSuffix);
+}
+
+bool IsTempName(std::string_view entry) {
+    return entry.size() == kTempPrefix.size() + kTempDigits + kTempSuffix.size() &&
+           entry.starts_with(kTempPrefix) && entry.ends_with(kTempSuffix);
+}
+
+std::optional<Location> Locate(std::string_view name, bool wildcardLeaf) {
+    const auto parts = SplitName(name, wildcardLeaf);
+    const auto root = VaultRoot();
+    if (!parts || !root)
+        return std::nullopt;
+    Fd folder(::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return std::nullopt;
+    for (size_t i = 0; i + 1 < parts->size(); ++i) {
+        const auto entry = FindEntry(folder.get(), (*parts)[i]);
+        if (!entry)
+            return std::nullopt;
+        // O_NOFOLLOW: a link, even one that points back inside, is never a way through.
+        Fd next(::openat(folder.get(), entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid())
+            return std::nullopt;
+        folder = std::move(next);
+    }
+    Location location{std::move(folder), parts->back(), false};
+    if (!wildcardLeaf) {
+        if (auto entry = FindEntry(location.folder.get(), location.leaf)) {
+            location.leaf = std::move(*entry);
+            location.exists = true;
+        }
+    }
+    return location;
+}
+
+}  // namespace nvx::qmvault

@@ -1,0 +1,47 @@
+#pragma once
+// Turning a Vault name into a place inside the Vault folder, FAT-style: components separated by
+// backslashes, each matched without regard to case, never leaving the Vault.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Fd.h"
+
+namespace nvx::qmvault {
+
+// The Vault folder from the platform settings, when it is a readable, writable folder.
+std::optional<std::string> VaultRoot();
+
+// Splits a Vault name into its components, or nothing when the name is refused (absolute, a
+// drive, ".", "..", an empty component, characters FAT cannot hold, our temporary names).
+// With wildcardLeaf the last component may hold "*" and "?".
+std::optional<std::vector<std::string>> SplitName(std::string_view name, bool wildcardLeaf = false);
+
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// The entry of a folder that matches name without regard to case (an exact match first), or
+// nothing. Temporary files of pending writes never match.
+std::optional<std::string> FindEntry(int folder, std::string_view name);
+
+// Every entry of a folder except ".", ".." and temporary files of pending writes.
+std::vector<std::string> ListEntries(int folder);
+
+// The temporary files of pending (or abandoned) writes in a folder.
+std::vector<std::string> ListTempFiles(int folder);
+
+// Name of a temporary file for a pending write, and the test for one.
+std::string MakeTempName();
+bool IsTempName(std::string_view entry);
+
+struct Location {
+    Fd folder;         // the folder that holds the leaf, opened for lookups
+    std::string leaf;  // the existing entry's name, or the last component as given
+    bool exists = false;
+};
+
+// Opens the folders of a checked name one by one without following links and finds its leaf.
+// Nothing when the Vault is absent, the name is refused or a folder on the way is missing.
+std::optional<Location> Locate(std::string_view name, bool wildcardLeaf = false);
+
+}  // namespace nvx::qmvault

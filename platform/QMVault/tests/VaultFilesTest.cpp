@@ -1,0 +1,179 @@
+// Reading, writing, appending, closing and deleting Vault files, and the fault switch.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "VaultIo.h"
+#include "nvx/qmvault/FaultSwitch.h"
+#include "nvx/qmvault/TempVault.h"
+
+namespace nvx::qmvault {
+namespace {
+
+TEST(VaultFiles, ReadsInChunksFromTheStart) {
+    TempVault vault;
+    std::string content(1300, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+    vault.write("qmsuppt.txt", content);
+
+    const uint32_t handle = waVault_fopen("qmsuppt.txt", "r");
+    ASSERT_NE(handle, 0u);
+    char chunk[1024];
+    std::vector<int32_t> counts;
+    std::string got;
+    for (int32_t n; (n = waVault_fread(chunk, 1, 512, handle)) > 0;) {
+        counts.push_back(n);
+        got.append(chunk, n);
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{512, 512, 276}));
+    EXPECT_EQ(got, content);
+    EXPECT_EQ(waVault_fread(chunk, 1, 512, handle), 0);  // still at the end
+    EXPECT_EQ(waVault_fwrite("x", 1, 1, handle), 0);     // not open for writing
+    EXPECT_EQ(waVault_fclose(handle), 0);
+    EXPECT_EQ(vault.read("qmsuppt.txt"), content);
+}
+
+TEST(VaultFiles, WriteReplacesTheFileOnlyAtClose) {
+    TempVault vault;
+    vault.write("config.sys", "old content");
+    ::chmod((vault.path() / "config.sys").c_str(), 0640);
+
+    const uint32_t handle = waVault_fopen("CONFIG.SYS", "w");
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(waVault_fwrite("new ", 4, 1, handle), 1);
+    EXPECT_EQ(waVault_fwrite("content", 1, 7, handle), 7);
+    EXPECT_EQ(waVault_fread(nullptr, 1, 1, handle), -1);  // not open for reading
+    // Until the close, readers see the old file whole, and the pending file is nowhere to be found.
+    EXPECT_EQ(ReadVault("config.sys"), "old content");
+    EXPECT_EQ(vault.entries().size(), 2u);  // the file and the hidden temporary one
+    waVault_finddata data{};
+    const uint32_t search = waVault_findfirstEx("*", &data);
+    EXPECT_STREQ(data.name, "config.sys");
+    EXPECT_EQ(waVault_findnextEx(search, &data), -1);
+
+    EXPECT_EQ(waVault_fclose(handle), 0);
+    EXPECT_EQ(vault.read("config.sys"), "new content");
+    EXPECT_EQ(vault.entries(), std::vector<std::string>{"config.sys"});
+    struct stat info {};
+    ASSERT_EQ(::stat((vault.path() / "config.sys").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // the old file's permissions carry over
+
+    // A new file appears at close; writing nothing makes an empty file.
+    const uint32_t empty = waVault_fopen("empty.txt", "wb");
+    ASSERT_NE(empty, 0u);
+    EXPECT_FALSE(vault.exists("empty.txt"));
+    EXPECT_EQ(waVault_fclose(empty), 0);
+    EXPECT_EQ(ReadVault("empty.txt"), "");
+}
+
+TEST(VaultFiles, AppendKeepsTheOldContent) {
+    TempVault vault;
+    vault.write("log.txt", "one\r\n");
+    ASSERT_EQ(WriteVault("LOG.TXT", "two\r\n", "a"), 0);
+    EXPECT_EQ(vault.read("log.txt"), "one\r\ntwo\r\n");
+    ASSERT_EQ(WriteVault("new.txt", "first", "a"), 0);  // appending to nothing creates the file
+    EXPECT_EQ(vault.read("new.txt"), "first");
+    EXPECT_EQ(vault.entries(), (std::vector<std::string>{"log.txt", "new.txt"}));
+}
+
+TEST(VaultFiles, ModesOtherThanReadWriteAppendAreRefused) {
+    TempVault vault;
+    vault.write("a.txt", "x");
+    for (const char* mode : {"", "r+", "w+", "x", "rw", "R"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(waVault_fopen("a.txt", mode), 0u);
+    }
+    EXPECT_EQ(waVault_fopen("a.txt", nullptr), 0u);
+    EXPECT_EQ(waVault_fopen(nullptr, "r"), 0u);
+}
+
+TEST(VaultFiles, HandlesAreDistinctAndDieAtClose) {
+    TempVault vault;
+    vault.write("a.txt", "ab");
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t handle = waVault_fopen("a.txt", "r");
+        ASSERT_NE(handle, 0u);
+        EXPECT_TRUE(seen.insert(handle).second);
+        EXPECT_EQ(waVault_fgetc(handle), 'a');
+        EXPECT_EQ(waVault_fgetc(handle), 'b');
+        EXPECT_EQ(waVault_fgetc(handle), -1);
+        EXPECT_EQ(waVault_fclose(handle), 0);
+        EXPECT_EQ(waVault_fclose(handle), -1);  // a closed handle is unknown
+        EXPECT_EQ(waVault_fgetc(handle), -1);
+    }
+    const uint32_t out = waVault_fopen("b.txt", "w");
+    EXPECT_EQ(waVault_fputc(0x1FF, out), 0xFF);
+    EXPECT_EQ(waVault_fputc('z', out), 'z');
+    EXPECT_EQ(waVault_fgetc(out), -1);
+    EXPECT_EQ(waVault_fclose(out), 0);
+    EXPECT_EQ(vault.read("b.txt"), "\xFFz");
+}
+
+TEST(VaultFiles, DeleteRemovesOnlyRegularFiles) {
+    TempVault vault;
+    vault.write("BIOS/old.bin", "x");
+    EXPECT_EQ(waVault_delete("bios\\OLD.BIN"), 0);
+    EXPECT_FALSE(vault.exists("BIOS/old.bin"));
+    EXPECT_NE(waVault_delete("bios\\OLD.BIN"), 0);
+    EXPECT_NE(waVault_delete("BIOS"), 0);
+    EXPECT_TRUE(vault.exists("BIOS"));
+}
+
+TEST(VaultFiles, FailedWriteOrCloseKeepsTheOldFile) {
+    TempVault vault;
+    vault.write("NETWORK.INI", "old");
+    {
+        const uint32_t handle = waVault_fopen("NETWORK.INI", "w");
+        ASSERT_NE(handle, 0u);
+        ScopedFaults faults(kWriteFails);
+        EXPECT_EQ(waVault_fwrite("new", 1, 3, handle), 0);
+        EXPECT_NE(waVault_fclose(handle), 0);
+    }
+    {
+        const uint32_t handle = waVault_fopen("NETWORK.INI", "w");
+        EXPECT_EQ(waVault_fwrite("new", 1, 3, handle), 3);
+        ScopedFaults faults(kCloseFails);
+        EXPECT_EQ(waVault_fclose(handle), EIO);
+        EXPECT_EQ(waVault_fclose(handle), -1);  // the handle is gone all the same
+    }
+    EXPECT_EQ(vault.read("NETWORK.INI"), "old");
+    EXPECT_EQ(vault.entries(), std::vector<std::string>{"NETWORK.INI"});  // no temporary file left
+}
+
+TEST(VaultFiles, FaultSwitch) {
+    TempVault vault;
+    vault.write("readme.txt", "text");
+    EXPECT_TRUE(LibraryLoaded());
+    {
+        ScopedFaults faults(kMissing);
+        EXPECT_FALSE(LibraryLoaded());
+        EXPECT_EQ(waVault_is_present(), 0);
+        EXPECT_EQ(waVault_fopen("readme.txt", "r"), 0u);
+        EXPECT_NE(waVault_delete("readme.txt"), 0);
+    }
+    {
+        ScopedFaults faults(kFailing);
+        EXPECT_TRUE(LibraryLoaded());
+        EXPECT_NE(waVault_is_present(), 0);
+        EXPECT_EQ(waVault_fopen("readme.txt", "r"), 0u);
+        EXPECT_EQ(WriteVault("other.txt", "x"), -100);
+        EXPECT_NE(waVault_delete("readme.txt"), 0);
+    }
+    {
+        ScopedFaults faults(kNotPresent);
+        EXPECT_EQ(waVault_is_present(), 0);
+    }
+    {
+        ScopedFaults faults(kAnyMode);
+        const uint32_t handle = waVault_fopen("readme.txt", "");
+        EXPECT_NE(handle, 0u);
+        EXPECT_EQ(waVault_fclose(handle), 0);
+    }
+    EXPECT_EQ(Faults(), kNoFault);
+    EXPECT_EQ(ReadVault("readme.txt"), "text");
+}
+
+}  // namespace
+}  // namespace nvx::qmvault

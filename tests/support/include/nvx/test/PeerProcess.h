@@ -1,0 +1,27 @@
+#pragma once
+// A real peer for a test (an SMTP or HTTP server on loopback), run as a child process that
+// announces its port with a first output line "PORT <n>". Killed when the object goes away.
+#include <string>
+#include <vector>
+
+namespace nvx::test {
+
+class PeerProcess {
+public:
+    // Starts argv[0] with the arguments and waits (at most 20 s) for the "PORT" line.
+    explicit PeerProcess(const std::vector<std::string>& argv);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+};
+
+// The folder of the repository's test peers (tests/peers), from the build.
+std::string PeersFolder();
+
+}  // namespace nvx::test
