@@ -70,7 +70,7 @@ bool SmbiosTable::NextStructure(std::uint8_t type) {
         return false;
     while (currentIndex_ < structureCount_) {
         const auto next = NextStructureOffset(table_, *currentStructure_);
-        if (!next || *next + 4 > table_.size() || table_[*next + 1] < 4)
+        if (!next || !IsWhole(*next))
             return false;
         ++currentIndex_;
         currentStructure_ = *next;
