@@ -6,18 +6,15 @@
 #include <string>
 
 #include "ProcessRunner.h"
+#include "nvx/registry/WinReg.h"
 #include "nvx/smbios/testing/Fixture.h"
 #include "nvx/test/TempDir.h"
-#ifdef NVX_HAVE_REGISTRY
-#include "nvx/registry/WinReg.h"
-#endif
 
 using namespace nvx::smbios::testing;
 using nvx::test::RunProgram;
 using nvx::test::ScopedEnv;
 using nvx::test::TempDir;
 
-#ifdef NVX_HAVE_REGISTRY
 namespace reg = nvx::registry;
 
 namespace {
@@ -108,8 +105,3 @@ TEST_F(RegistryRecord, MachineHiveTheLastPathAndUnusablePaths) {
     }
     EXPECT_TRUE(!std::filesystem::exists(dir_ / "hkcu") || std::filesystem::is_empty(dir_ / "hkcu"));
 }
-#else
-TEST(RegistryRecord, NeedsTheRegistryStandIn) {
-    GTEST_SKIP() << "nvx_registry is not part of this build";
-}
-#endif
