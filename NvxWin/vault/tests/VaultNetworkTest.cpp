@@ -138,6 +138,16 @@ TEST_F(VaultNetworkTest, NewKeysGoRightBelowTheGeneralHead) {
     }
 }
 
+TEST_F(VaultNetworkTest, BinaryJunkLosesNothing) {
+    using namespace std::string_literals;
+    const std::string junk = "\x00\xff\x1a no key\r\n\x80\x00 =\x00v\x00\r\n\n\n\x7f"s;
+    VaultNetwork network = Loaded(junk);
+    EXPECT_EQ(network.SMTPServer(), "");
+    network.SaveValues();
+    // Only the one key line (key "\x80\x00", value "\x00v\x00") changes: it loses its space.
+    EXPECT_EQ(vault.read("NETWORK.INI"), "\x00\xff\x1a no key\r\n\x80\x00=\x00v\x00\r\n\n\n\x7f"s);
+}
+
 TEST_F(VaultNetworkTest, MissingOrEmptyFileGivesEmptyProperties) {
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present);
