@@ -92,7 +92,7 @@ TEST_F(VaultSystemTest, NotebookRecovery) {
          "kill -KILL $$",
          serial,
          "02"
-         "89"
+         "C0000009"  // a crash status, as Windows hands back for a crashed tool
          "41",
          kNotAvailable,
          "CN20451234",
