@@ -315,9 +315,15 @@ void Engine::Download() {
 }
 
 void Engine::DownloadBiosImage(const Found& found) {
-    const Package& package = found.package;
     if (!VaultFolderExists("flashbio"))
         throw ActionFailure{-1, "The Vault has no flashbio folder for the BIOS image"};
+    PlaceBiosImage(found);
+    Progress(100);
+    Finish(0, "");  // after the private folder is gone
+}
+
+void Engine::PlaceBiosImage(const Found& found) {
+    const Package& package = found.package;
     const auto folder = MakePrivateFolder(setup_.tempFolder, "nvx-bios.");
     if (!folder)
         throw ActionFailure{-1, "Cannot make a private folder in " + setup_.tempFolder};
@@ -340,8 +346,6 @@ void Engine::DownloadBiosImage(const Found& found) {
         throw ActionFailure{-1, "Cannot record the new BIOS version in BIOS.INI: " +
                                     std::string(std::strerror(written.code))};
     }
-    Progress(100);
-    Finish(0, "");
 }
 
 void Engine::DownloadDiagnosticsPackage(const Found& found) {

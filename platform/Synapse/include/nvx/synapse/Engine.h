@@ -58,6 +58,7 @@ private:
     void Search(std::int32_t type);
     void Download();
     void DownloadBiosImage(const Found& found);
+    void PlaceBiosImage(const Found& found);
     void DownloadDiagnosticsPackage(const Found& found);
     std::string FetchEngine(const EngineRelease& release, const std::string& url);
     std::string FetchSmall(const std::string& url, std::uint64_t maxBytes, int fromPercent, int toPercent);
