@@ -1,6 +1,7 @@
 #include "nvx/wsp/NvxWSp.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "nvx/test/TempDir.h"
@@ -44,4 +45,15 @@ TEST(NvxWSp, LoopbackAddressIsUpAndUnknownAddressIsNot) {
     const auto state = getNetInfo();
     EXPECT_TRUE(state == 1 || state == 2);
     EXPECT_EQ(freeMemorySP(), 0);
+}
+
+TEST(NvxWSp, ShutdownRunsTheConfiguredCommandWithoutAShell) {
+    nvx::test::TempDir dir;
+    const auto recorder = dir.write("recorder", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/restarts\"\n");
+    chmod(recorder.c_str(), 0755);
+    ScopedEnv restart("NVX_RESTART_COMMAND", recorder.string() + " --reboot \"now;touch\" x");
+    EXPECT_TRUE(Shutdown());
+    EXPECT_EQ(nvx::test::ReadFile(dir / "restarts"), "--reboot|now;touch|x|");
+    ScopedEnv missing("NVX_RESTART_COMMAND", (dir / "absent").string());
+    EXPECT_FALSE(Shutdown());
 }

@@ -20,6 +20,7 @@ public:
     IPConfig();
     // A fixed set of adapters (tests).
     explicit IPConfig(IPAdapters adapters) : adapters_(std::move(adapters)) {}
+    virtual ~IPConfig() = default;
 
     // True when some adapter that is not excluded exists.
     bool LanPresent() const;

@@ -1,0 +1,46 @@
+#pragma once
+// One hive on disk. Reads take no lock: every write replaces the file whole with a rename, so a
+// reader sees either the old or the new hive. Writes are serialised between processes by an
+// flock on a lock file beside the hive; each write re-reads the hive under the lock, applies its
+// change and renames a fsync-ed temporary file over it, so no write is ever lost to another.
+// A file that is not a hive is refused with ERROR_BADDB and never overwritten.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "nvx/registry/Key.h"
+
+namespace nvx::registry {
+
+struct Status {
+    LONG code = ERROR_SUCCESS;
+    std::string message;  // for a human, naming the file; empty on success
+    bool ok() const { return code == ERROR_SUCCESS; }
+};
+
+class HiveFile {
+public:
+    // `rootName` is the key that every key of the file lies below ("HKEY_LOCAL_MACHINE").
+    // A private hive (the user's) gets a 0700 folder and a 0600 file when it creates them.
+    HiveFile(std::filesystem::path file, std::string rootName, bool privateToUser);
+
+    const std::filesystem::path& Path() const { return file_; }
+
+    // The hive as it is now; a missing file is an empty hive.
+    Status Load(std::unique_ptr<Key>& root) const;
+
+    // Runs `change` on the current hive under the lock. The hive is written back when the change
+    // returns ERROR_SUCCESS and sets `modified`; any other result is passed on and nothing is
+    // written.
+    using Change = std::function<LONG(Key& root, bool& modified)>;
+    Status Update(const Change& change) const;
+
+private:
+    Status Write(const Key& root) const;
+
+    std::filesystem::path file_;
+    std::string rootName_;
+    bool private_;
+};
+
+}  // namespace nvx::registry

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "nvx/registry/HiveFile.h"
+#include "nvx/registry/RegText.h"
+#include "nvx/test/TempDir.h"
+
+using namespace nvx::registry;
+using nvx::test::ReadFile;
+using nvx::test::TempDir;
+
+namespace {
+
+HiveFile MachineHive(const TempDir& dir) {
+    return HiveFile(dir / "hives/HKLM.reg", "HKEY_LOCAL_MACHINE", false);
+}
+
+LONG SetText(Key& root, const std::string& name, const std::string& text, bool& modified) {
+    modified = root.AddSubKey("Software").SetValue(name, REG_SZ, text + '\0');
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+TEST(HiveFile, MissingFileIsAnEmptyHiveAndTheFirstWriteCreatesIt) {
+    TempDir dir;
+    const auto hive = MachineHive(dir);
+    std::unique_ptr<Key> root;
+    ASSERT_TRUE(hive.Load(root).ok());
+    EXPECT_EQ(root->SubKeyCount(), 0u);
+
+    // A change that changes nothing writes nothing.
+    ASSERT_TRUE(hive.Update([](Key&, bool&) { return ERROR_SUCCESS; }).ok());
+    EXPECT_FALSE(std::filesystem::exists(hive.Path()));
+
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "B", "2", m); }).ok());
+    EXPECT_EQ(ReadFile(hive.Path()),
+              std::string(kRegHeader) + "\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"A\"=\"1\"\n\"B\"=\"2\"\n\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(hive.Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    // Only the hive and its lock file remain: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "hives"), {}), 2);
+}
+
+TEST(HiveFile, UserHiveIsPrivate) {
+    TempDir dir;
+    const HiveFile hive(dir / "user/HKCU.reg", "HKEY_CURRENT_USER", true);
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
+    struct stat info {};
+    ASSERT_EQ(::stat(hive.Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((dir / "user").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(HiveFile, AFailedChangeWritesNothing) {
+    TempDir dir;
+    const auto hive = MachineHive(dir);
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
+    const auto before = ReadFile(hive.Path());
+    const auto status = hive.Update([](Key& r, bool& m) {
+        SetText(r, "A", "changed", m);
+        return ERROR_FILE_NOT_FOUND;
+    });
+    EXPECT_EQ(status.code, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadFile(hive.Path()), before);
+}
+
+TEST(HiveFile, ForeignFilesAreRefusedAndLeftByteIdentical) {
+    const std::string foreign[] = {
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n",
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+        std::string(kRegHeader) + "\n\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=dword:xyz\n",
+    };
+    for (const auto& bytes : foreign) {
+        TempDir dir;
+        const auto hive = MachineHive(dir);
+        const auto path = dir.write("hives/HKLM.reg", bytes);
+        std::unique_ptr<Key> root;
+        auto status = hive.Load(root);
+        EXPECT_EQ(status.code, ERROR_BADDB);
+        EXPECT_NE(status.message.find(path.string()), std::string::npos) << status.message;
+
+        bool ran = false;
+        status = hive.Update([&](Key& r, bool& m) {
+            ran = true;
+            return SetText(r, "A", "1", m);
+        });
+        EXPECT_EQ(status.code, ERROR_BADDB);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(ReadFile(path), bytes);
+    }
+
+    TempDir dir;
+    std::filesystem::create_directories(dir / "hives/HKLM.reg");  // a folder where the hive should be
+    std::unique_ptr<Key> root;
+    EXPECT_EQ(MachineHive(dir).Load(root).code, ERROR_BADDB);
+}
