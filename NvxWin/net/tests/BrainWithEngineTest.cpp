@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "nvx/qmvault/TempVault.h"
+#include "nvx/smbios/testing/Fixture.h"
 #include "nvx/synapse/testing/UpdateServer.h"
 #include "nvx/system/Paths.h"
 #include "nvx/test/TempDir.h"
@@ -44,6 +45,7 @@ protected:
         // Copies of the build's programs, so that a self-update never replaces the build's own.
         for (const char* program : {"Synapse", "nvx-install-package"})
             fs::copy_file(fs::path(buildBin) / program, bin.path() / program);
+        UseMachine(nvx::smbios::testing::NotebookOfTheMaker());
         image = PatternBytes(kImageSize, 3);
         server.Add("bios/QXM114.BIN", image);
         server.AddPackage("nvx/nvx-4.2.tar", {{"DIAG/QMDIAG.EXE", "diagnostics 4.2"}});
@@ -53,7 +55,7 @@ protected:
                        {"version", "QX.M1.14"},
                        {"file", "bios/QXM114.BIN"},
                        {"name", "QXM114.BIN"},
-                       {"machines", {json::object()}}},
+                       {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}},
                       {{"type", 1},
                        {"version", "4.2"},
                        {"file", "nvx/nvx-4.2.tar"},
@@ -65,6 +67,11 @@ protected:
         vault.write("flashbio/info.ini", "[Flash]\r\n");
         vault.write("QMDiags.ini", "[Description]\r\nVersion=4.1\r\n");
         vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.1");
+    }
+
+    // The machine the engine finds in its SMBIOS tables.
+    void UseMachine(const nvx::smbios::testing::Fixture& machine) const {
+        nvx::test::WriteFile(machineDir / "machine.bin", machine.Dump());
     }
 
     // Offers a newer engine: the program file at `programPath`, listed as version 1.1.0.
@@ -102,7 +109,7 @@ protected:
     }
 
     const std::string buildBin = nvx::sys::ProgramFolder();
-    TempDir bin, temp;
+    TempDir bin, temp, machineDir;
     nvx::qmvault::TempVault vault;
     UpdateServer server;
     std::string image;
@@ -112,6 +119,7 @@ protected:
     ScopedEnv tmp{"TMPDIR", temp.path().string()};
     ScopedEnv locale{"LC_ALL", "en_US.UTF-8"};
     ScopedEnv stall{"NVX_SYNAPSE_STALL_SECONDS", "5"};
+    ScopedEnv smbios{"NVX_SMBIOS", (machineDir / "machine.bin").string()};
 };
 
 }  // namespace
@@ -206,10 +214,12 @@ TEST_F(BrainWithEngine, CancelStopsADownloadAndLeavesTheVaultAsItWas) {
 }
 
 TEST_F(BrainWithEngine, NothingForThisMachine) {
-    manifest["packages"][0]["machines"] = {{{"manufacturer", "Acme"}}};
-    server.Publish(manifest);
+    UseMachine(nvx::smbios::testing::ForeignMachine());
     INVXWBrain brain;
     int32_t pkgType = 0;
     EXPECT_FALSE(brain.NeedsUpdate(pkgType));
     EXPECT_EQ(brain.ErrorCode(), -100);
+    pkgType = 1;  // the package update lists every machine
+    EXPECT_TRUE(brain.Search(false, pkgType));
+    EXPECT_EQ(brain.WebVersion(), "4.2");
 }
