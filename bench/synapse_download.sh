@@ -3,14 +3,19 @@
 # `curl -o` on the same file. Goals: at least 90 % of curl's throughput, and at most 64 MiB peak
 # resident memory in the engine. Builds an optimised engine in build/bench; scratch files go to a
 # temporary folder beside the build, removed at the end.
+# Rounds alternate between curl and the engine, and the best of each counts, so that other load
+# on the machine weighs on both alike.
 #   bench/synapse_download.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rounds=${1:-3}
+rounds=${1:-5}
 
 build=${NVX_BUILD_DIR:-build}/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j 1 --target Synapse nvx-catalog >/dev/null
+if ! log=$(cmake --build "$build" -j 1 --target Synapse nvx-catalog 2>&1); then
+    echo "$log" >&2
+    exit 1
+fi
 
 work=$(realpath "$(mktemp -d "${build}/synapse.XXXXXX")")
 peer=
@@ -37,13 +42,6 @@ port=$(awk '{print $2}' "$work/port")
 url="http://127.0.0.1:$port/nvx/big.tar"
 printf '[GENERAL]\r\nMASTER_CATALOG_URL=http://127.0.0.1:%s/catalog.json\r\nHTTP_PROXY=\r\n' "$port" > "$work/vault/NETWORK.INI"
 
-curl_best=
-for _ in $(seq "$rounds"); do
-    seconds=$(curl -s -o "$work/tmp/curl.out" -w '%{time_total}' "$url")
-    rm -f "$work/tmp/curl.out"
-    curl_best=$(/usr/bin/python3 -c "print(min(float('$seconds'), float('${curl_best:-1e9}')))")
-done
-
 NVX_VAULT="$work/vault" NVX_UPDATE_KEY="$work/public.pem" NVX_PLATFORM_INI=/nonexistent TMPDIR="$work/tmp" \
-    /usr/bin/python3 bench/synapse_download_driver.py "$build/bin/Synapse" "$rounds" "$curl_best" \
+    /usr/bin/python3 bench/synapse_download_driver.py "$build/bin/Synapse" "$rounds" "$url" \
     "$(stat -c %s "$work/www/nvx/big.tar")" "$work/tmp"

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Drives the engine over its pipes for bench/synapse_download.sh: a search, then timed downloads;
-prints the throughput against curl's and the engine's peak resident memory (from /proc)."""
+"""Drives the engine over its pipes for bench/synapse_download.sh: a search, then rounds of a timed
+`curl -o` and a timed engine download of the same file; prints the best of each and the engine's
+peak resident memory (from /proc)."""
 import os
 import shutil
 import subprocess
@@ -8,7 +9,15 @@ import sys
 import threading
 import time
 
-engine_path, rounds, curl_seconds, size, tmp = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+engine_path, rounds, url, size, tmp = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
+
+
+def time_curl():
+    output = os.path.join(tmp, "curl.out")
+    total = subprocess.run(["curl", "-s", "-o", output, "-w", "%{time_total}", url], check=True,
+                           capture_output=True, text=True).stdout
+    os.remove(output)
+    return float(total)
 
 
 def finished(engine):
@@ -40,7 +49,10 @@ engine.stdin.write("StartSearch package-type=1\n")
 engine.stdin.flush()
 print("search:", finished(engine))
 best = None
+curl_seconds = None
 for _ in range(rounds):
+    seconds = time_curl()
+    curl_seconds = seconds if curl_seconds is None else min(curl_seconds, seconds)
     start = time.monotonic()
     engine.stdin.write("StartDownload\n")
     engine.stdin.flush()

@@ -15,10 +15,10 @@
 #include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/synapse/Ed25519.h"
+#include "nvx/synapse/HashingFileWriter.h"
 #include "nvx/synapse/IniEdit.h"
 #include "nvx/synapse/PackageArchive.h"
 #include "nvx/synapse/PrivateFolder.h"
-#include "nvx/synapse/Sha256.h"
 #include "nvx/synapse/UpdateServerSettings.h"
 #include "nvx/synapse/VaultFiles.h"
 #include "nvx/synapse/VersionOrder.h"
@@ -178,21 +178,24 @@ void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, con
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw ActionFailure{-1, "Cannot store the download: " + path + ": " + std::strerror(errno)};
-    Sha256 hasher;
     std::uint64_t received = 0;
-    const auto progress = [&](std::uint64_t now) {
-        const double part = file.size ? static_cast<double>(now) / static_cast<double>(file.size) : 1.0;
-        Progress(fromPercent + static_cast<int>((toPercent - fromPercent) * std::min(part, 1.0)));
-    };
-    const auto result =
-        Fetch(url, Options(progress), file.size, [&](std::string_view piece, std::string& failure) {
-            hasher.Update(piece.data(), piece.size());
+    std::string digest;
+    TransferResult result;
+    {
+        HashingFileWriter writer(fd);
+        const auto progress = [&](std::uint64_t now) {
+            const double part = file.size ? static_cast<double>(now) / static_cast<double>(file.size) : 1.0;
+            Progress(fromPercent + static_cast<int>((toPercent - fromPercent) * std::min(part, 1.0)));
+        };
+        result = Fetch(url, Options(progress), file.size, [&](std::string_view piece, std::string& failure) {
             received += piece.size();
-            if (WriteAll(fd, piece))
+            if (writer.Write(piece))
                 return true;
-            failure = "Cannot store the download: " + path + ": " + std::strerror(errno);
+            failure = "Cannot store the download: " + path + ": " + std::strerror(writer.Error());
             return false;
         });
+        digest = writer.Finish();
+    }
     const bool closed = ::close(fd) == 0;
     std::string failure;
     int status = -1;
@@ -206,7 +209,7 @@ void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, con
     } else if (received != file.size) {
         failure = "The download of " + url + " ended early: " + std::to_string(received) + " of " +
                   std::to_string(file.size) + " bytes";
-    } else if (hasher.HexDigest() != file.sha256) {
+    } else if (digest != file.sha256) {
         failure = "The download of " + url + " does not match the signed catalog's SHA-256";
     }
     if (!failure.empty()) {
