@@ -172,12 +172,12 @@ int PumpMessages(std::chrono::milliseconds maxWait) {
         timeout = 0;
     else if (maxWait.count() >= 0)
         timeout = static_cast<int>(std::min<std::chrono::milliseconds::rep>(maxWait.count(), INT_MAX));
-    const int ready = poll(fds.data(), fds.size(), timeout);
-    if (ready > 0) {
-        if (fds[0].revents & POLLIN)
-            queue.Drain();
+    if (poll(fds.data(), fds.size(), timeout) > 0)
         detail::watch::Process(fds.data() + 1, fds.size() - 1);
-    }
+    // Every message posted before this point is queued now and is dispatched below; what comes
+    // later wakes the next pass. Draining here, after Process has posted, spares the next pass
+    // a wake-up for messages this one handles.
+    queue.Drain();
 
     // What is queued now; messages posted by the procedures wait for the next pass.
     int dispatched = 0;
