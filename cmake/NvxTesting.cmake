@@ -20,7 +20,10 @@ function(nvx_add_gtest name)
     set(env QT_QPA_PLATFORM=offscreen HOME=${CMAKE_BINARY_DIR}/test-home
         NVX_PLATFORM_INI=${CMAKE_BINARY_DIR}/test-home/no-platform.ini
         NVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${T_ENV})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+    # Test discovery flattens list-valued PROPERTIES, which would leave ENVIRONMENT with only its
+    # first variable; running each test through `cmake -E env` keeps them all.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 function(nvx_add_fuzz name)

@@ -1,32 +1,19 @@
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <sstream>
-#include <vector>
-
 #include "nvx/platform/Settings.h"
+#include "nvx/qmshell/ChildProcess.h"
+#include "nvx/qmshell/CommandLine.h"
 #include "nvx/wsp/NvxWSp.h"
-
-extern char** environ;
 
 namespace nvx::wsp {
 
-// The restart command comes from the administrator's settings, not from outside input; it is
-// split at blanks and started directly, so no shell ever reads it.
+// The restart command comes from the administrator's settings. It is taken apart into words
+// like every command line of the program and started directly, so no shell ever reads it.
 bool Shutdown() {
-    std::istringstream in(platform::LoadSettings().restartCommand);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    if (words.empty()) return false;
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    const auto command = qmshell::ParseCommandLine(platform::LoadSettings().restartCommand);
+    if (!command || command->arguments.empty()) return false;
+    const std::vector<std::string> arguments(command->arguments.begin() + 1, command->arguments.end());
+    auto child = qmshell::ChildProcess::Start(command->arguments.front(), arguments, command->output);
     // The restart command returns at once (systemctl reboot queues the job); reap it.
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child && child->Wait(std::chrono::milliseconds(-1)) && child->ExitCode() == 0;
 }
 
 }  // namespace nvx::wsp

@@ -144,6 +144,16 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
     bool userHeld = false;
     std::int32_t handle = 0;
 
+    // The logon prompt; false when the user cancelled it.
+    auto promptForCredentials = [&](const nvx::ras::RasEntry& entry) {
+        const auto answer = AskLogon(entry);
+        if (answer.Cancelled) return false;
+        userName = answer.UserName;
+        password = answer.Password;
+        userHeld = true;
+        prompted = true;
+        return true;
+    };
     auto hangUpDial = [&] {
         if (handle != 0) session.Connections().HangUp(handle);
         handle = 0;
@@ -171,14 +181,8 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                         password = entry->Password();
                         userHeld = !userName.empty();
                     }
-                    if ((userName.empty() || password.empty()) && !prompted) {
-                        const auto answer = AskLogon(*entry);
-                        if (answer.Cancelled) return kCancelled;
-                        userName = answer.UserName;
-                        password = answer.Password;
-                        userHeld = true;
-                        prompted = true;
-                    }
+                    if ((userName.empty() || password.empty()) && !prompted && !promptForCredentials(*entry))
+                        return kCancelled;
 
                     RaiseProgress(15);
                     bool flag = true;
@@ -212,12 +216,7 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                                     errorDescription_ = "Invalid password";
                                     return kAuthenticationFailed;
                                 }
-                                const auto answer = AskLogon(*entry);
-                                if (answer.Cancelled) return kCancelled;
-                                userName = answer.UserName;
-                                password = answer.Password;
-                                userHeld = true;
-                                prompted = true;
+                                if (!promptForCredentials(*entry)) return kCancelled;
                                 redial = true;
                                 break;
                             }

@@ -51,9 +51,9 @@ TEST(NvxWSp, ShutdownRunsTheConfiguredCommandWithoutAShell) {
     nvx::test::TempDir dir;
     const auto recorder = dir.write("recorder", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/restarts\"\n");
     chmod(recorder.c_str(), 0755);
-    ScopedEnv restart("NVX_RESTART_COMMAND", recorder.string() + " --reboot now;touch");
+    ScopedEnv restart("NVX_RESTART_COMMAND", recorder.string() + " --reboot \"now;touch\" x");
     EXPECT_TRUE(Shutdown());
-    EXPECT_EQ(nvx::test::ReadFile(dir / "restarts"), "--reboot|now;touch|");
+    EXPECT_EQ(nvx::test::ReadFile(dir / "restarts"), "--reboot|now;touch|x|");
     ScopedEnv missing("NVX_RESTART_COMMAND", (dir / "absent").string());
     EXPECT_FALSE(Shutdown());
 }

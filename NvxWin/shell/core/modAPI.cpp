@@ -1,0 +1,27 @@
+#include "nvxwin/modAPI.h"
+
+#include "nvx/system/Paths.h"
+#include "nvx/wsp/Library.h"
+#include "nvxwin/modRegistry.h"
+
+namespace nvxwin {
+
+bool IsAdministrator() {
+    const auto library = nvx::wsp::BoundLibrary();
+    return library && library->RunningAsAdministrator() != 0;
+}
+
+std::string RunOnceCommand(const std::string& reason) {
+    const std::string program = "\"" + nvx::sys::ProgramFolder() + "/NvxWin\"";
+    if (reason == "UPDATE_ST") return program + " VIEWST";
+    if (reason == "UPDATE_BIOS") return program;
+    return {};
+}
+
+void ScheduleRestart(const std::string& reason) {
+    if (const auto command = RunOnceCommand(reason); !command.empty())
+        WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin", command);
+    if (const auto library = nvx::wsp::BoundLibrary()) library->Shutdown();
+}
+
+}  // namespace nvxwin

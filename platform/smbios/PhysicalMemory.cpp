@@ -1,0 +1,83 @@
+#include "nvx/smbios/PhysicalMemory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace nvx::smbios {
+
+MemoryImage::MemoryImage(Bytes window, std::uint64_t tableAddress, Bytes table, std::string description)
+    : window_(std::move(window)),
+      tableAddress_(tableAddress),
+      table_(std::move(table)),
+      description_(std::move(description)) {
+    window_.resize(kScanWindowSize, 0);
+}
+
+std::optional<Bytes> MemoryImage::ScanWindow() {
+    return window_;
+}
+
+Bytes MemoryImage::Read(std::uint64_t address, std::size_t length) {
+    if (address < tableAddress_ || address - tableAddress_ >= table_.size())
+        return {};
+    const std::size_t start = address - tableAddress_;
+    const std::size_t count = std::min(length, table_.size() - start);
+    return Bytes(table_.begin() + start, table_.begin() + start + count);
+}
+
+std::unique_ptr<FileMemory> FileMemory::Open(const std::string& path, std::uint64_t windowOffset,
+                                             std::string description) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<FileMemory>(new FileMemory(fd, windowOffset, std::move(description)));
+}
+
+FileMemory::FileMemory(int fd, std::uint64_t windowOffset, std::string description)
+    : fd_(fd), windowOffset_(windowOffset), description_(std::move(description)) {}
+
+FileMemory::~FileMemory() {
+    ::close(fd_);
+}
+
+namespace {
+
+// Reads up to `length` bytes at `offset`, stopping early at the end of the file or on an error.
+Bytes ReadAt(int fd, std::uint64_t offset, std::size_t length) {
+    Bytes bytes(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<Bytes> FileMemory::ScanWindow() {
+    if (!window_) {
+        Bytes window = ReadAt(fd_, windowOffset_, kScanWindowSize);
+        if (window.empty())
+            return std::nullopt;
+        window.resize(kScanWindowSize, 0);  // a short dump file: the rest of the window reads as zero
+        window_ = std::move(window);
+    }
+    return window_;
+}
+
+Bytes FileMemory::Read(std::uint64_t address, std::size_t length) {
+    if (address > static_cast<std::uint64_t>(INT64_MAX) - length)
+        return {};
+    return ReadAt(fd_, address, length);
+}
+
+}  // namespace nvx::smbios
