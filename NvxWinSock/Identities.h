@@ -33,7 +33,6 @@ inline constexpr const char* kSocketsNotStarted =                         // str
     "NvxWinSock cannot start the sockets layer (WinSock 1.1 is required). The control is not available.";
 
 inline constexpr unsigned kMiscStatus = 131473;          // 0x20191
-inline constexpr unsigned kControlVersion = 0x00010000;  // 1.0: major in the high word
 
 // The notification messages of the control's window.
 inline constexpr unsigned kLookupDoneMessage = 0x0400 + 100;   // WM_USER + 100

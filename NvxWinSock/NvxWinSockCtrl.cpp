@@ -286,14 +286,14 @@ HRESULT CNvxWinSockCtrl::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
 
 HRESULT CNvxWinSockCtrl::GetIDsOfNames(const IID& iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
     if (!(iid == IID_NULL))
-        return E_INVALIDARG;
+        return DISP_E_UNKNOWNINTERFACE;
     return dispatch_.GetIDsOfNames(names, count, ids);
 }
 
 HRESULT CNvxWinSockCtrl::Invoke(DISPID id, const IID& iid, LCID, WORD flags, DISPPARAMS* params,
                                 VARIANT* result, EXCEPINFO* exception, UINT* argError) {
     if (!(iid == IID_NULL))
-        return E_INVALIDARG;
+        return DISP_E_UNKNOWNINTERFACE;
     ComPtr<CNvxWinSockCtrl> keep(this);
     return dispatch_.Invoke(id, flags, params, result, exception, argError);
 }

@@ -343,6 +343,9 @@ TEST_F(ControlModule, BadDispatchCallsGetDispatchErrors) {
         DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argError, 1u);
 
+    EXPECT_EQ(h.control->Invoke(kGetServByName, IID_IDispatch, 0, DISPATCH_METHOD, &params, nullptr, nullptr,
+                                nullptr),
+              DISP_E_UNKNOWNINTERFACE);
     h.Call(kAsyncSelect, {Variant::I4(5)}, &hr);
     EXPECT_EQ(hr, DISP_E_BADPARAMCOUNT);
     h.Call(kConnectMethod, {Variant::I4(5), Variant::I4(70000), Variant::I4(0)}, &hr);

@@ -61,6 +61,7 @@ inline constexpr HRESULT CO_E_CLASSSTRING = MakeHResult(0x800401F3);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHResult(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9);
 
+inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = MakeHResult(0x80020001);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHResult(0x80020003);
 inline constexpr HRESULT DISP_E_PARAMNOTFOUND = MakeHResult(0x80020004);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHResult(0x80020005);
