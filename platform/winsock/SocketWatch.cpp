@@ -75,6 +75,12 @@ int SocketError(SOCKET s) {
     return error;
 }
 
+bool IsStreamSocket(SOCKET s) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    return getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
 bool IsConnected(SOCKET s) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
@@ -198,7 +204,9 @@ void Process(const pollfd* fds, std::size_t count) {
             continue;
         const SOCKET s = it->first;
         Entry& e = it->second;
-        if (p.revents & POLLNVAL) {  // closed behind our back
+        // Closed behind our back, perhaps with its number taken by a file or pipe since: such a
+        // descriptor is always ready and would keep the pump from ever sleeping.
+        if ((p.revents & POLLNVAL) || !IsStreamSocket(s)) {
             entries.erase(it);
             continue;
         }

@@ -238,6 +238,26 @@ TEST_F(Layer, AQuietSocketWakesNobody) {
     ::close(peer);
 }
 
+TEST_F(Layer, ASocketClosedBehindItsBackAndItsNumberReusedIsDropped) {
+    SOCKET client;
+    int peer;
+    Connected(FD_READ | FD_CLOSE, client, peer);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(client);                                // not closesocket: the layer does not know
+    ASSERT_EQ(::dup2(pipeFds[0], client), client);  // the number now names a pipe
+    ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);      // which stays readable
+    PumpAWhile();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PumpMessages(std::chrono::milliseconds(50)), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45)) << "the pump sleeps";
+    EXPECT_TRUE(messages.empty());
+    ::close(client);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ::close(peer);
+}
+
 TEST_F(Layer, BindRefusesWhatWinSockRefuses) {
     const SOCKET s = ws::socket(AF_INET, SOCK_STREAM, 0);
     for (const char* ip : {"255.255.255.255", "224.0.0.1", "203.0.113.7"}) {
