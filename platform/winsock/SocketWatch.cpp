@@ -29,6 +29,8 @@ struct Entry {
     bool connected = false;
     bool readPosted = false;  // FD_READ posted; the application has not read since
     bool peerClosed = false;  // the peer closed while data was still unread
+    bool ended = false;       // closed or reset, all data read: nothing more will happen
+    int endError = 0;         // the WinSock error of the end (0 for a graceful close)
     bool closePosted = false;
     std::uint64_t consumedAtPost = 0;
     int pendingAtPost = 0;
@@ -100,6 +102,19 @@ void PostRead(SOCKET s, Entry& e) {
     Post(s, e, FD_READ, 0);
 }
 
+// The connection is over: FD_CLOSE when selected, otherwise FD_READ (a read then tells the end);
+// the socket is not polled any more.
+void End(SOCKET s, Entry& e, int error) {
+    e.ended = true;
+    e.endError = error;
+    if (e.events & FD_CLOSE) {
+        e.closePosted = true;
+        Post(s, e, FD_CLOSE, error);
+    } else if ((e.events & FD_READ) && !e.readPosted) {
+        PostRead(s, e);
+    }
+}
+
 // True when the application has read since FD_READ was posted.
 bool HasReadSincePost(SOCKET s, const Entry& e) {
     bool counted = false;
@@ -142,11 +157,15 @@ void Select(SOCKET s, HWND window, UINT message, long events) {
         e.window = window;
         e.message = message;
         e.events = events;
-        // A new selection reports data that is already waiting.
+        // A new selection reports data that is already waiting, and an end not reported yet.
         e.readPosted = false;
         e.peerClosed = false;
-        if (!e.connecting)
+        if (!e.connecting && !e.ended)
             e.connected = IsConnected(s);
+        if (e.ended && !e.closePosted && (events & FD_CLOSE)) {
+            e.closePosted = true;
+            Post(s, e, FD_CLOSE, e.endError);
+        }
     }
     WakePump();
 }
@@ -157,7 +176,8 @@ void ConnectStarted(SOCKET s) {
         Entry& e = Entries()[s];
         e.connecting = true;
         e.connected = false;
-        e.readPosted = e.peerClosed = e.closePosted = false;
+        e.readPosted = e.peerClosed = e.ended = e.closePosted = false;
+        e.endError = 0;
     }
     WakePump();
 }
@@ -173,8 +193,8 @@ void ConnectFailed(SOCKET s, int wsaError) {
 void Prepare(std::vector<pollfd>& fds) {
     std::lock_guard lock(mutex);
     for (auto& [s, e] : Entries()) {
-        if (!IsWindow(e.window) || e.closePosted)
-            continue;  // after FD_CLOSE nothing more comes
+        if (e.ended || !IsWindow(e.window))
+            continue;
         short wanted = 0;
         if (e.connecting) {
             wanted = POLLOUT;
@@ -223,25 +243,14 @@ void Process(const pollfd* fds, std::size_t count) {
         const bool hangUp = p.revents & (POLLRDHUP | POLLHUP);
         if (p.revents & POLLERR) {
             const int error = SocketError(s);
-            if ((e.events & FD_CLOSE) && !e.closePosted) {
-                e.closePosted = true;
-                Post(s, e, FD_CLOSE, error ? ErrorFromErrno(error) : WSAECONNRESET);
-            }
-            continue;
-        }
-        if (Pending(s) > 0) {
+            End(s, e, error ? ErrorFromErrno(error) : WSAECONNRESET);
+        } else if (Pending(s) > 0) {
             if (hangUp)
                 e.peerClosed = true;
             if ((e.events & FD_READ) && !e.readPosted)
                 PostRead(s, e);
         } else if (hangUp) {
-            e.peerClosed = true;
-            if ((e.events & FD_CLOSE) && !e.closePosted) {
-                e.closePosted = true;
-                Post(s, e, FD_CLOSE, 0);
-            } else if ((e.events & FD_READ) && !e.readPosted && !e.closePosted) {
-                PostRead(s, e);  // without FD_CLOSE, the end of the stream is something to read
-            }
+            End(s, e, 0);
         }
     }
 }

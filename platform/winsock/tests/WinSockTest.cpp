@@ -223,6 +223,23 @@ TEST_F(Layer, AResetConnectionClosesWithItsError) {
     closesocket(client);
 }
 
+TEST_F(Layer, AnEndWithoutFdCloseIsOneReadAndIsReportedWhenFdCloseIsSelectedLater) {
+    SOCKET client;
+    int peer;
+    Connected(FD_READ, client, peer);
+    linger hard{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(peer);
+    ASSERT_TRUE(PumpUntil([&] { return Count(FD_READ) == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(PumpMessages(std::chrono::milliseconds(20)), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(55)) << "the pump sleeps";
+    ASSERT_EQ(WSAAsyncSelect(client, window, kSocketMessage, FD_READ | FD_CLOSE), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Count(FD_CLOSE) == 1; }));
+    EXPECT_EQ(WSAGETSELECTERROR(messages.back().lParam), static_cast<unsigned>(WSAECONNRESET));
+    closesocket(client);
+}
+
 TEST_F(Layer, AQuietSocketWakesNobody) {
     SOCKET client;
     int peer;
