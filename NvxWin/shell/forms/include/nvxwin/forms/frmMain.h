@@ -7,6 +7,9 @@
 #include <QToolBar>
 #include <array>
 
+#include "nvxwin/forms/frmReadme.h"
+#include "nvxwin/forms/frmView.h"
+
 class QLabel;
 class QStackedWidget;
 
@@ -15,8 +18,6 @@ namespace nvxwin {
 namespace ui {
 class Timer;
 }
-class frmView;
-class frmReadme;
 
 // A toolbar whose buttons are numbered from 1 as the designer placed them; separators count.
 class ToolBar : public QToolBar {
