@@ -67,7 +67,7 @@ TEST_F(ShellWorld, SupportWindowsRunTheIdentificationAtEachOpening) {
 }
 
 TEST_F(ShellWorld, WithoutIdentificationBothWindowsSayNotAvailableInTheUsersLanguage) {
-    Machine(nvx::smbios::testing::ForeignMachine());
+    nvx::test::WriteFile(dir / "smbios.bin", "");  // no SMBIOS tables to read
     SetLanguageIndex(kFrench);
     const QString notAvailable = QString::fromStdString(LoadText(1720));
     frmSuppInfo info;

@@ -52,7 +52,7 @@ TEST_F(OptionsTest, FullEditDecidesWhetherRelayProxyAndPortCanBeChanged) {
         const char* fullEdit;
         bool editable;
     };
-    const Case cases[] = {{"Y", true}, {"yes", true}, {"N", false}, {"", false}, {" Y", false}, {"1", false}};
+    const Case cases[] = {{"Y", true}, {"yes", true}, {"N", false}, {"No", false}, {"", false}, {"1", false}};
     for (const auto& c : cases) {
         frmOptions::ResetFullEditFlag();
         Network(c.fullEdit, "proxy.example.org:8080");
@@ -82,10 +82,10 @@ TEST_F(OptionsTest, DialUpMakesProxyAndPortReadOnlyUntilLanIsChosen) {
     EXPECT_TRUE(Editable(form.txtPort));
     EXPECT_EQ(form.cboPhonebooks->currentText().toStdString(), "Travel") << "matched without regard to case";
 
-    QTest::mouseClick(form.optLan, Qt::LeftButton);
+    form.optLan->click();
     EXPECT_FALSE(form.cboPhonebooks->isEnabled());
     EXPECT_TRUE(Editable(form.txtProxy));
-    QTest::mouseClick(form.optDialUp, Qt::LeftButton);
+    form.optDialUp->click();
     EXPECT_TRUE(Grey(form.txtProxy));
     EXPECT_TRUE(Grey(form.txtPort));
     EXPECT_TRUE(Editable(form.txtSMTP));
