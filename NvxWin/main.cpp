@@ -1,8 +1,9 @@
 // NvxWin: the desktop companion of the diagnostics in the Vault.
 //
-// NVXWIN_SCREENSHOT_DIR=FOLDER makes the program save "splash.png" and "main.png" (the main
-// window once start-up is done) into FOLDER and quit: the demo's pictures on a machine without
-// a display.
+// NVXWIN_SCREENSHOT_DIR=FOLDER makes the program save "splash.png", "main.png" (the main window
+// once start-up is done), "main-wide.png" (the same, widened so that the toolbar captions fit)
+// and pictures of the dialogs into FOLDER, and quit: the demo's pictures on a machine without a
+// display.
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -13,7 +14,11 @@
 #include <string>
 
 #include "nvxwin/WorkFolder.h"
+#include "nvxwin/forms/frmAbout.h"
+#include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmOptions.h"
+#include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/modMain.h"
 
 namespace {
@@ -24,6 +29,21 @@ void SaveWindow(const QString& folder, const QString& objectName, const QString&
         const QString path = QDir(folder).filePath(file);
         if (!window->grab().save(path)) std::cerr << "NvxWin: cannot save " << path.toStdString() << "\n";
     }
+}
+
+template <typename Dialog>
+void SaveDialog(const QString& folder, QWidget* owner, const QString& file) {
+    Dialog dialog(owner);
+    dialog.show();
+    QApplication::processEvents();
+    if (!dialog.grab().save(QDir(folder).filePath(file))) std::cerr << "NvxWin: cannot save " << file.toStdString() << "\n";
+}
+
+void SaveDialogs(const QString& folder, QWidget* owner) {
+    SaveDialog<nvxwin::frmAbout>(folder, owner, "about.png");
+    SaveDialog<nvxwin::frmComments>(folder, owner, "comments.png");
+    SaveDialog<nvxwin::frmOptions>(folder, owner, "options.png");
+    SaveDialog<nvxwin::frmSuppInfoMERIDIAN>(folder, owner, "support-info.png");
 }
 
 }  // namespace
@@ -55,6 +75,10 @@ int main(int argc, char** argv) {
         if (screenshots) {
             QTimer::singleShot(1000, [&] {
                 SaveWindow(shotFolder, "frmMain", "main.png");
+                main->resize(900, 560);
+                QApplication::processEvents();
+                SaveWindow(shotFolder, "frmMain", "main-wide.png");
+                SaveDialogs(shotFolder, main);
                 QApplication::quit();
             });
         }

@@ -88,7 +88,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
         return input;
     };
 
-    frame(fraConnection, "fraConnection", "1410", 4, 80);
+    frame(fraConnection, "fraConnection", "1410", 4, 76);
     optDialUp = new QRadioButton(fraConnection);
     optDialUp->setObjectName("optDialUp");
     SetTag(optDialUp, "1314");
@@ -106,7 +106,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     cboPhonebooks->setEnabled(false);
     label(Label7, fraConnection, "Label7", "1318", QRect(116, 22, inner - 126, 18));
 
-    frame(fraSend, "fraSend", "1412", 88, 142);
+    frame(fraSend, "fraSend", "1412", 84, 140);
     label(lblSMTP, fraSend, "lblSMTP", "1305", QRect(10, 18, inner - 20, 16));
     field(txtSMTP, fraSend, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22), 100);
     label(lblFrom, fraSend, "lblFrom", "1306", QRect(10, 60, inner - 20, 16));
@@ -114,7 +114,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     label(lblTo, fraSend, "lblTo", "1307", QRect(10, 100, inner - 20, 16));
     field(txtTo, fraSend, "txtTo", "1217", QRect(10, 116, inner - 20, 22), 100);
 
-    frame(fraBIOS, "fraBIOS", "1411", 234, 100);
+    frame(fraBIOS, "fraBIOS", "1411", 228, 98);
     label(lblProxy, fraBIOS, "lblProxy", "1316", QRect(10, 18, inner - 100, 16));
     field(txtProxy, fraBIOS, "txtProxy", "1231", QRect(10, 34, inner - 100, 22), 100);
     label(lblPort, fraBIOS, "lblPort", "1317", QRect(inner - 82, 18, 72, 16));
@@ -133,11 +133,11 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     cmdOk = new QPushButton(this);
     cmdOk->setObjectName("cmdOk");
     SetTag(cmdOk, "1600");
-    cmdOk->setGeometry(width() - 180, height() - 32, 84, 26);
+    cmdOk->setGeometry(width() - 180, height() - 30, 84, 26);
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName("cmdCancel");
     SetTag(cmdCancel, "1601");
-    cmdCancel->setGeometry(width() - 90, height() - 32, 84, 26);
+    cmdCancel->setGeometry(width() - 90, height() - 30, 84, 26);
     connect(cmdOk, &QPushButton::clicked, this, &frmOptions::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
     connect(optDialUp, &QRadioButton::clicked, this, &frmOptions::optDialUp_Click);
