@@ -25,9 +25,11 @@ namespace {
 
 void SaveWindow(const QString& folder, const QString& objectName, const QString& file) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() != objectName || !window->isVisible()) continue;
+        if (window->objectName() != objectName || !window->isVisible())
+            continue;
         const QString path = QDir(folder).filePath(file);
-        if (!window->grab().save(path)) std::cerr << "NvxWin: cannot save " << path.toStdString() << "\n";
+        if (!window->grab().save(path))
+            std::cerr << "NvxWin: cannot save " << path.toStdString() << "\n";
     }
 }
 
@@ -36,7 +38,8 @@ void SaveDialog(const QString& folder, QWidget* owner, const QString& file) {
     Dialog dialog(owner);
     dialog.show();
     QApplication::processEvents();
-    if (!dialog.grab().save(QDir(folder).filePath(file))) std::cerr << "NvxWin: cannot save " << file.toStdString() << "\n";
+    if (!dialog.grab().save(QDir(folder).filePath(file)))
+        std::cerr << "NvxWin: cannot save " << file.toStdString() << "\n";
 }
 
 void SaveDialogs(const QString& folder, QWidget* owner) {
@@ -67,7 +70,8 @@ int main(int argc, char** argv) {
 
     const char* screenshots = std::getenv("NVXWIN_SCREENSHOT_DIR");
     const QString shotFolder = screenshots ? QString::fromLocal8Bit(screenshots) : QString();
-    if (screenshots) QTimer::singleShot(800, [&] { SaveWindow(shotFolder, "frmSplash", "splash.png"); });
+    if (screenshots)
+        QTimer::singleShot(800, [&] { SaveWindow(shotFolder, "frmSplash", "splash.png"); });
 
     nvxwin::frmMain* main = nvxwin::Main(arguments);
     int result = 0;

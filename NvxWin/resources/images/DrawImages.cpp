@@ -198,9 +198,7 @@ int main(int argc, char** argv) {
 
     ok &= Save(folder, "norvex-logo.png", 96, 36, [](QPainter& p) { Logo(p, QRectF(1, 1, 94, 34)); });
     ok &= Save(folder, "norvex-logo-large.png", 192, 72, [](QPainter& p) { Logo(p, QRectF(1, 1, 190, 70)); });
-    ok &= Save(folder, "norvex-icon.png", 64, 64, [](QPainter& p) {
-        Logo(p, QRectF(2, 14, 60, 36));
-    });
+    ok &= Save(folder, "norvex-icon.png", 64, 64, [](QPainter& p) { Logo(p, QRectF(2, 14, 60, 36)); });
     ok &= Save(folder, "maker-logo.png", 48, 48, [](QPainter& p) {
         p.setPen(QPen(Qt::white, 2));
         p.setBrush(kBlue);

@@ -16,13 +16,20 @@ std::map<LaterCommand, CommandHandler>& Handlers() {
 // The title of the placeholder box: the command's own window title or tool tip.
 long TitleText(LaterCommand command) {
     switch (command) {
-        case LaterCommand::SendSupportTicket: return 1502;    // "Send via e-mail"
-        case LaterCommand::UpdateSupportTicket: return 1505;  // "Update Support Ticket"
-        case LaterCommand::BIOSDownload: return 1205;         // "Download BIOS"
-        case LaterCommand::BIOSUpdate: return 1509;           // "Update BIOS"
-        case LaterCommand::BIOSInfo: return 1207;             // "BIOS Info"
-        case LaterCommand::PackageUpdate: return 1515;        // "Norvex in the QM Utility Partition"
-        case LaterCommand::PackageInfo: return 1517;          // "Norvex Info"
+        case LaterCommand::SendSupportTicket:
+            return 1502;  // "Send via e-mail"
+        case LaterCommand::UpdateSupportTicket:
+            return 1505;  // "Update Support Ticket"
+        case LaterCommand::BIOSDownload:
+            return 1205;  // "Download BIOS"
+        case LaterCommand::BIOSUpdate:
+            return 1509;  // "Update BIOS"
+        case LaterCommand::BIOSInfo:
+            return 1207;  // "BIOS Info"
+        case LaterCommand::PackageUpdate:
+            return 1515;  // "Norvex in the QM Utility Partition"
+        case LaterCommand::PackageInfo:
+            return 1517;  // "Norvex Info"
     }
     return 1500;
 }

@@ -16,17 +16,22 @@ ModalHook& Hook() {
 
 }  // namespace
 
-QString T(long number) { return QString::fromStdString(LoadText(number)); }
+QString T(long number) {
+    return QString::fromStdString(LoadText(number));
+}
 
 QString FromVault(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::string ToVault(const QString& text) { return text.toLatin1().toStdString(); }
+std::string ToVault(const QString& text) {
+    return text.toLatin1().toStdString();
+}
 
 QString FromModel(const std::string& value) {
     for (const long number : {1720L, 1721L})
-        if (const auto text = FindText(number); text && value == *text) return QString::fromStdString(value);
+        if (const auto text = FindText(number); text && value == *text)
+            return QString::fromStdString(value);
     return FromVault(value);
 }
 
@@ -37,26 +42,36 @@ std::string ToVaultLines(const QString& text) {
     return ToVault(lines);
 }
 
-void SetTag(QObject* control, const QString& tag) { control->setProperty("Tag", tag); }
+void SetTag(QObject* control, const QString& tag) {
+    control->setProperty("Tag", tag);
+}
 
-void SetToolTipText(QObject* control, const QString& number) { control->setProperty("ToolTipText", number); }
+void SetToolTipText(QObject* control, const QString& number) {
+    control->setProperty("ToolTipText", number);
+}
 
 int ShowModal(QDialog& dialog) {
-    if (!Hook()) return dialog.exec();
+    if (!Hook())
+        return dialog.exec();
     QPointer<QDialog> guard(&dialog);
     dialog.setModal(true);
     dialog.show();
     Hook()(dialog);
-    if (guard && guard->isVisible()) guard->reject();
+    if (guard && guard->isVisible())
+        guard->reject();
     return guard ? guard->result() : QDialog::Rejected;
 }
 
-void SetModalHook(ModalHook hook) { Hook() = std::move(hook); }
+void SetModalHook(ModalHook hook) {
+    Hook() = std::move(hook);
+}
 
 }  // namespace nvxwin::forms
 
 // The pictures are compiled into this static library; their registration must be called by name.
-static void InitImages() { Q_INIT_RESOURCE(images); }
+static void InitImages() {
+    Q_INIT_RESOURCE(images);
+}
 
 namespace nvxwin::forms {
 void EnsureImages() {

@@ -26,14 +26,18 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
 }  // namespace
 
 QString VersionText(int major, int minor, int revision) {
-    return QString("%1.%2.%3").arg(major).arg(minor, 2, 10, QLatin1Char('0')).arg(revision, 4, 10, QLatin1Char('0'));
+    return QString("%1.%2.%3")
+        .arg(major)
+        .arg(minor, 2, 10, QLatin1Char('0'))
+        .arg(revision, 4, 10, QLatin1Char('0'));
 }
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName("frmAbout");
     forms::EnsureImages();
     SetTag(this, "1513");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(Px(6000) - 6, Px(3696) - 25);
     setAutoFillBackground(true);
     QPalette palette = this->palette();

@@ -26,18 +26,21 @@ using forms::SetToolTipText;
 
 bool SevenBit(const QString& text) {
     for (const QChar c : text)
-        if (c.unicode() > 127) return false;
+        if (c.unicode() > 127)
+            return false;
     return true;
 }
 
 bool SevenBit(const std::string& utf8) {
     for (const char c : utf8)
-        if (static_cast<unsigned char>(c) > 127) return false;
+        if (static_cast<unsigned char>(c) > 127)
+            return false;
     return true;
 }
 
 QString FieldText(const QWidget* field) {
-    if (auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
     return static_cast<const QPlainTextEdit*>(field)->toPlainText();
 }
 
@@ -49,7 +52,8 @@ const std::array<const char*, 5> frmComments::kTicketLabels = {
 frmComments::frmComments(QWidget* parent) : QDialog(parent) {
     setObjectName("frmComments");
     SetTag(this, "1501");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(Px(7200) - 6, Px(5040) - 25);
 
     auto frame = [&](QGroupBox*& box, const char* name, const char* tag, QRect geometry) {
@@ -64,7 +68,8 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
         SetTag(l, tag);
         l->setGeometry(x, y, 210, 16);
     };
-    auto box = [&](QPlainTextEdit*& t, QWidget* in, const char* name, const char* tip, QRect geometry, int max) {
+    auto box = [&](QPlainTextEdit*& t, QWidget* in, const char* name, const char* tip, QRect geometry,
+                   int max) {
         t = new QPlainTextEdit(in);
         t->setObjectName(name);
         SetToolTipText(t, tip);
@@ -129,12 +134,14 @@ void frmComments::AddInputRules(QWidget* field, int maxLength) {
     // A paste is refused as a whole when the clipboard holds a character above 127; brackets
     // inside pasted text pass.
     input->PasteFilter = [](const std::string& clipboard) {
-        if (SevenBit(clipboard)) return true;
+        if (SevenBit(clipboard))
+            return true;
         ui::Ui().Beep();
         return false;
     };
     input->CommitFilter = [](const QString& text) {
-        if (SevenBit(text) && !text.contains('[') && !text.contains(']')) return true;
+        if (SevenBit(text) && !text.contains('[') && !text.contains(']'))
+            return true;
         ui::Ui().Beep();
         return false;
     };
@@ -169,7 +176,8 @@ bool frmComments::ValidateFields() {
 
 void frmComments::SelectText(QWidget* field, const QString& text) {
     const int start = static_cast<int>(FieldText(field).indexOf(text));
-    if (start < 0) return;
+    if (start < 0)
+        return;
     const int length = static_cast<int>(text.size());
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->setSelection(start, length);
@@ -196,10 +204,13 @@ void frmComments::cmdOk_Click() {
     ticket->WhenOccurs(forms::ToVaultLines(txtWhen->toPlainText()));
     ticket->SaveValues();
     ticket->LoadValues();
-    if (frmMain* main = MainForm(); main && main->View()) main->View()->SetTicketText(ticket->SupportTicket());
+    if (frmMain* main = MainForm(); main && main->View())
+        main->View()->SetTicketText(ticket->SupportTicket());
     accept();
 }
 
-void frmComments::cmdCancel_Click() { reject(); }
+void frmComments::cmdCancel_Click() {
+    reject();
+}
 
 }  // namespace nvxwin

@@ -54,11 +54,14 @@ constexpr int kMinimumWidth = 640;
 constexpr int kMinimumHeight = 420;
 
 void Enable(QAction* action, bool enabled) {
-    if (action) action->setEnabled(enabled);
+    if (action)
+        action->setEnabled(enabled);
 }
 
 // The remembered working directory goes back after the save dialog, which may have moved it.
-void RestoreDirectory(const std::filesystem::path& directory) { std::filesystem::current_path(directory); }
+void RestoreDirectory(const std::filesystem::path& directory) {
+    std::filesystem::current_path(directory);
+}
 
 [[noreturn]] void ThrowFileError(const std::string& path) {
     throw std::runtime_error(std::string(std::strerror(errno)) + ": " + path);
@@ -75,7 +78,8 @@ QAction* ToolBar::Buttons(int index) const {
 QAction* ToolBar::AddButton(const QString& caption, const QString& toolTipText, const QString& icon) {
     QAction* button = addAction(QIcon(icon), caption);
     button->setProperty("Caption", caption);
-    if (!toolTipText.isEmpty()) forms::SetToolTipText(button, toolTipText);
+    if (!toolTipText.isEmpty())
+        forms::SetToolTipText(button, toolTipText);
     buttons_.push_back(button);
     return button;
 }
@@ -93,7 +97,9 @@ int ToolBar::ButtonWidth(int index) const {
 
 // ---- frmMain -----------------------------------------------------------------------------
 
-frmMain* MainForm() { return TheMainForm(); }
+frmMain* MainForm() {
+    return TheMainForm();
+}
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmMain");
@@ -102,6 +108,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Norvex for Windows");  // no Tag: the caption stays in every language
     setWindowIcon(QIcon(":/nvxwin/images/norvex-icon.png"));
     TheMainForm() = this;
+    ui::Ui().SetOwnerWindow(this);  // message boxes and dialogs centre on the main window
 
     BuildMenus();
     BuildToolbars();
@@ -140,7 +147,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
-    if (TheMainForm() == this) TheMainForm() = nullptr;
+    if (TheMainForm() == this)
+        TheMainForm() = nullptr;
 }
 
 void frmMain::BuildMenus() {
@@ -154,7 +162,8 @@ void frmMain::BuildMenus() {
     auto item = [&](QMenu* m, auto& array, int index, const char* caption, auto handler) {
         QAction* action = caption ? m->addAction(caption) : m->addSeparator();
         array[static_cast<size_t>(index)] = action;
-        if (caption) connect(action, &QAction::triggered, this, [this, index, handler] { (this->*handler)(index); });
+        if (caption)
+            connect(action, &QAction::triggered, this, [this, index, handler] { (this->*handler)(index); });
         return action;
     };
 
@@ -237,7 +246,8 @@ void frmMain::BuildToolbars() {
     });
     for (int i = 2; i <= 5; ++i) tbrMenu->Buttons(i)->setEnabled(false);
     for (int i = 1; i <= tbrMenu->ButtonCount(); ++i) {
-        if (tbrMenu->Buttons(i)->isSeparator()) continue;
+        if (tbrMenu->Buttons(i)->isSeparator())
+            continue;
         connect(tbrMenu->Buttons(i), &QAction::triggered, this, [this, i] { tbrMenu_ButtonClick(i); });
     }
     CoolBar1->addWidget(tbrMenu);
@@ -263,7 +273,8 @@ void frmMain::ApplyLoadStates() {
         tbrMenu->Buttons(1)->setEnabled(false);
         mnuST[1]->setEnabled(false);
     }
-    if (!ReadmeFile()) mnuHelp[1]->setEnabled(false);
+    if (!ReadmeFile())
+        mnuHelp[1]->setEnabled(false);
 }
 
 void frmMain::ResetCommandStates() {
@@ -271,8 +282,10 @@ void frmMain::ResetCommandStates() {
         tbrMenu->Buttons(1)->setEnabled(false);
         mnuST[1]->setEnabled(false);
     }
-    if (!ReadmeFile()) mnuHelp[1]->setEnabled(false);
-    if (mnuST[1]->isChecked() && view_) delete view_;
+    if (!ReadmeFile())
+        mnuHelp[1]->setEnabled(false);
+    if (mnuST[1]->isChecked() && view_)
+        delete view_;
     SetViewState(false);
 }
 
@@ -289,7 +302,8 @@ void frmMain::SetButtonCaptions(bool shown) {
     std::vector<QWidget*> widgets;
     for (int i = 1; i <= tbrMenu->ButtonCount(); ++i) {
         QAction* button = tbrMenu->Buttons(i);
-        if (button->isSeparator()) continue;
+        if (button->isSeparator())
+            continue;
         button->setText(shown ? T(kButtonCaptions[i]) : QString());
         if (QWidget* widget = tbrMenu->widgetForAction(button)) {
             widget->setMinimumWidth(0);
@@ -305,7 +319,8 @@ void frmMain::SetButtonCaptions(bool shown) {
 
 void frmMain::FitToolbar() {
     SetButtonCaptions(true);
-    if (NeededToolbarWidth() > width()) SetButtonCaptions(false);
+    if (NeededToolbarWidth() > width())
+        SetButtonCaptions(false);
     tbrMenu->setMinimumHeight(Px(780));
     CoolBar1->update();
     tbrMenu->update();
@@ -322,8 +337,10 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (readme_) delete readme_;  // the readme window goes with the main window
-    if (view_) delete view_;
+    if (readme_)
+        delete readme_;  // the readme window goes with the main window
+    if (view_)
+        delete view_;
     event->accept();
 }
 
@@ -341,68 +358,111 @@ void frmMain::RunCommand(Command&& command) {
 // ---- dispatch ----------------------------------------------------------------------------
 
 void frmMain::ShowST() {
-    if (mnuST[1]->isEnabled()) tbrMenu_ButtonClick(1);
+    if (mnuST[1]->isEnabled())
+        tbrMenu_ButtonClick(1);
 }
 
 void frmMain::tbrMenu_ButtonClick(int index) {
     RunCommand([&] {
         switch (index) {
-            case 1: View_Click(); break;
+            case 1:
+                View_Click();
+                break;
             case 2: {
                 frmComments comments(this);
                 forms::ShowModal(comments);
                 break;
             }
-            case 3: RunLaterCommand(LaterCommand::SendSupportTicket, *this); break;
-            case 4: SaveAs_Click(); break;
-            case 5: Print_Click(); break;
-            case 7: RunLaterCommand(LaterCommand::BIOSDownload, *this); break;
-            case 8: RunLaterCommand(LaterCommand::BIOSUpdate, *this); break;
-            case 9: RunLaterCommand(LaterCommand::BIOSInfo, *this); break;
-            case 11: SupportInfo_Click(); break;
-            default: break;  // 6 and 10 are separators
+            case 3:
+                RunLaterCommand(LaterCommand::SendSupportTicket, *this);
+                break;
+            case 4:
+                SaveAs_Click();
+                break;
+            case 5:
+                Print_Click();
+                break;
+            case 7:
+                RunLaterCommand(LaterCommand::BIOSDownload, *this);
+                break;
+            case 8:
+                RunLaterCommand(LaterCommand::BIOSUpdate, *this);
+                break;
+            case 9:
+                RunLaterCommand(LaterCommand::BIOSInfo, *this);
+                break;
+            case 11:
+                SupportInfo_Click();
+                break;
+            default:
+                break;  // 6 and 10 are separators
         }
     });
 }
 
 void frmMain::tbrLogo_ButtonClick(int index) {
-    if (index == 1) RunCommand([&] { About_Click(); });
+    if (index == 1)
+        RunCommand([&] { About_Click(); });
 }
 
 void frmMain::mnuMain_Click(int index) {
-    if (index == 4) tbrMenu_ButtonClick(11);
+    if (index == 4)
+        tbrMenu_ButtonClick(11);
 }
 
 void frmMain::mnuST_Click(int index) {
     switch (index) {
-        case 1: tbrMenu_ButtonClick(1); break;
-        case 2: tbrMenu_ButtonClick(2); break;
-        case 3: tbrMenu_ButtonClick(3); break;
-        case 4: RunCommand([&] { RunLaterCommand(LaterCommand::UpdateSupportTicket, *this); }); break;
-        case 5: tbrMenu_ButtonClick(4); break;
-        case 9: PrintSetup_Click(); break;
-        case 10: tbrMenu_ButtonClick(5); break;
-        case 12: close(); break;
-        default: break;
+        case 1:
+            tbrMenu_ButtonClick(1);
+            break;
+        case 2:
+            tbrMenu_ButtonClick(2);
+            break;
+        case 3:
+            tbrMenu_ButtonClick(3);
+            break;
+        case 4:
+            RunCommand([&] { RunLaterCommand(LaterCommand::UpdateSupportTicket, *this); });
+            break;
+        case 5:
+            tbrMenu_ButtonClick(4);
+            break;
+        case 9:
+            PrintSetup_Click();
+            break;
+        case 10:
+            tbrMenu_ButtonClick(5);
+            break;
+        case 12:
+            close();
+            break;
+        default:
+            break;
     }
 }
 
 void frmMain::mnuBIOS_Click(int index) {
-    if (index >= 1 && index <= 3) tbrMenu_ButtonClick(index + 6);
+    if (index >= 1 && index <= 3)
+        tbrMenu_ButtonClick(index + 6);
 }
 
 void frmMain::mnuNvx_Click(int index) {
-    if (index == 1) RunCommand([&] { RunLaterCommand(LaterCommand::PackageUpdate, *this); });
-    if (index == 2) RunCommand([&] { RunLaterCommand(LaterCommand::PackageInfo, *this); });
+    if (index == 1)
+        RunCommand([&] { RunLaterCommand(LaterCommand::PackageUpdate, *this); });
+    if (index == 2)
+        RunCommand([&] { RunLaterCommand(LaterCommand::PackageInfo, *this); });
 }
 
 void frmMain::mnuTools_Click(int index) {
-    if (index == 2) RunCommand([&] { Options_Click(); });
+    if (index == 2)
+        RunCommand([&] { Options_Click(); });
 }
 
 void frmMain::mnuHelp_Click(int index) {
-    if (index == 1) RunCommand([&] { Readme_Click(); });
-    if (index == 3) RunCommand([&] { About_Click(); });
+    if (index == 1)
+        RunCommand([&] { Readme_Click(); });
+    if (index == 3)
+        RunCommand([&] { About_Click(); });
 }
 
 // ---- commands ----------------------------------------------------------------------------
@@ -437,10 +497,12 @@ void frmMain::SaveAs_Click() {
     }
     {
         std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-        if (!file) ThrowFileError(*path);
+        if (!file)
+            ThrowFileError(*path);
         file << VaultInfo().VaultSupportTicket()->SupportTicket() << "\r\n";
         file.close();
-        if (!file) ThrowFileError(*path);
+        if (!file)
+            ThrowFileError(*path);
     }
     RestoreDirectory(remembered);
 }
@@ -450,8 +512,10 @@ void frmMain::Print_Click() {
     ui::PrintDialogRequest request;
     request.title = T(1104).toStdString();
     request.selectionAvailable = selection;
-    if (!Ui().PrintDialog(request)) return;
-    const std::string text = selection ? view_->SelectedPart() : VaultInfo().VaultSupportTicket()->SupportTicket();
+    if (!Ui().PrintDialog(request))
+        return;
+    const std::string text =
+        selection ? view_->SelectedPart() : VaultInfo().VaultSupportTicket()->SupportTicket();
     Ui().PrintText(forms::FromVault(text).toStdString());
 }
 
@@ -464,7 +528,8 @@ void frmMain::PrintSetup_Click() {
 }
 
 void frmMain::SupportInfo_Click() {
-    if (supportInfoBusy_) return;
+    if (supportInfoBusy_)
+        return;
     supportInfoBusy_ = true;
     struct ClearBusy {
         bool& flag;
@@ -480,8 +545,10 @@ void frmMain::SupportInfo_Click() {
 }
 
 void frmMain::Readme_Click() {
-    if (!readme_) readme_ = new frmReadme(this);
-    if (const auto readme = ReadmeFile()) readme_->txtOut->setPlainText(forms::FromVault(readme->Buffer()));
+    if (!readme_)
+        readme_ = new frmReadme(this);
+    if (const auto readme = ReadmeFile())
+        readme_->txtOut->setPlainText(forms::FromVault(readme->Buffer()));
     readme_->show();
     readme_->raise();
 }

@@ -36,17 +36,24 @@ void Try(Step&& step) {
     }
 }
 
-QString Lower(const QString& text) { return text.toLower(); }
+QString Lower(const QString& text) {
+    return text.toLower();
+}
 
 }  // namespace
 
-bool frmOptions::FullEditFlag() { return FullEdit(); }
-void frmOptions::ResetFullEditFlag() { FullEdit() = false; }
+bool frmOptions::FullEditFlag() {
+    return FullEdit();
+}
+void frmOptions::ResetFullEditFlag() {
+    FullEdit() = false;
+}
 
 frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     setObjectName("frmOptions");
     SetTag(this, "1511");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(Px(4908) - 6, Px(5796) - 25);
     const int inner = width() - 12;
 
@@ -71,18 +78,21 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
         auto* input = new forms::FieldInput(t, max);
         input->KeyFilter = [](const QKeyEvent& key) {
             for (const QChar c : key.text())
-                if (c.unicode() > 255) return false;
+                if (c.unicode() > 255)
+                    return false;
             return true;
         };
         input->CommitFilter = [](const QString& text) {
             for (const QChar c : text)
-                if (c.unicode() > 255) return false;
+                if (c.unicode() > 255)
+                    return false;
             return true;
         };
         input->PasteFilter = [](const std::string& utf8) {
             const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
             for (const QChar c : text)
-                if (c.unicode() > 255) return false;
+                if (c.unicode() > 255)
+                    return false;
             return true;
         };
         return input;
@@ -121,9 +131,21 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     auto* port = field(txtPort, fraBIOS, "txtPort", "1232", QRect(inner - 82, 34, 72, 22), 4);
     // Digits and backspace only; the paste key is a key like any other here.
     port->KeyFilter = [](const QKeyEvent& key) {
-        if (key.key() == Qt::Key_Backspace) return true;
+        // Focus moves, the default and cancel buttons' keys are the window's, not the field's.
+        switch (key.key()) {
+            case Qt::Key_Backspace:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape:
+                return true;
+            default:
+                break;
+        }
         const QString text = key.text();
-        if (text.isEmpty()) return !key.matches(QKeySequence::Paste);  // moves and the like
+        if (text.isEmpty())
+            return !key.matches(QKeySequence::Paste);  // moves and the like
         return text.size() == 1 && text[0] >= '0' && text[0] <= '9';
     };
     txtPort->setContextMenuPolicy(Qt::NoContextMenu);
@@ -151,14 +173,16 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
             cboPhonebooks->clear();
             const auto entries = session.Entries();
             for (int i = 0; i < entries.Count(); ++i)
-                if (const auto entry = entries.Item(i)) cboPhonebooks->addItem(forms::FromVault(entry->EntryName()));
+                if (const auto entry = entries.Item(i))
+                    cboPhonebooks->addItem(forms::FromVault(entry->EntryName()));
         }
     });
     const auto network = VaultInfo().VaultNetwork();
     Try([&] { network->LoadValues(true); });
     Try([&] {
         const std::string fullEdit = network->FullEdit();
-        if (!fullEdit.empty() && (fullEdit[0] == 'Y' || fullEdit[0] == 'y')) FullEdit() = true;
+        if (!fullEdit.empty() && (fullEdit[0] == 'Y' || fullEdit[0] == 'y'))
+            FullEdit() = true;
     });
     Try([&] {
         txtFrom->setText(forms::FromVault(network->MessageFrom()));
@@ -215,7 +239,8 @@ void frmOptions::SetEditable(QLineEdit* field, bool editable) {
     // Editable: the window-background colour; not editable: the button-face colour.
     QPalette palette = field->palette();
     const QColor colour = editable ? QPalette().color(QPalette::Base) : QPalette().color(QPalette::Button);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, QPalette::Base, colour);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, colour);
     field->setPalette(palette);
 }
 
@@ -235,13 +260,15 @@ void frmOptions::optLan_Click() {
 
 void frmOptions::cmdOk_Click() {
     const std::string type = optLan->isChecked() ? "0" : "1";
-    const std::string entry = cboPhonebooks->currentIndex() >= 0 ? forms::ToVault(cboPhonebooks->currentText()) : "";
+    const std::string entry =
+        cboPhonebooks->currentIndex() >= 0 ? forms::ToVault(cboPhonebooks->currentText()) : "";
     const auto network = VaultInfo().VaultNetwork();
     network->MessageFrom(forms::ToVault(txtFrom->text()));
     network->MessageTo(forms::ToVault(txtTo->text()));
     network->MasterCatalogURL(forms::ToVault(txtCatalog->text()));
     network->SMTPServer(forms::ToVault(txtSMTP->text()));
-    const QString proxy = txtPort->text().isEmpty() ? txtProxy->text() : txtProxy->text() + ":" + txtPort->text();
+    const QString proxy =
+        txtPort->text().isEmpty() ? txtProxy->text() : txtProxy->text() + ":" + txtPort->text();
     network->ProxyServer(forms::ToVault(proxy));
     network->ConnectionType(type);
     network->Phonebook(entry);
@@ -249,6 +276,8 @@ void frmOptions::cmdOk_Click() {
     accept();
 }
 
-void frmOptions::cmdCancel_Click() { reject(); }
+void frmOptions::cmdCancel_Click() {
+    reject();
+}
 
 }  // namespace nvxwin

@@ -13,7 +13,8 @@ using forms::Px;
 frmReadme::frmReadme(QWidget* parent) : QDialog(parent) {
     setObjectName("frmReadme");
     forms::SetTag(this, "1512");
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
     setAttribute(Qt::WA_DeleteOnClose);  // OK and the close box unload it
 
@@ -41,7 +42,8 @@ frmReadme::frmReadme(QWidget* parent) : QDialog(parent) {
     LocalizeForm(this);
     txtOut->move(0, 0);
     resize(Px(8880) - 8, Px(4392) - 30);
-    if (parent) move(parent->geometry().center() - rect().center());
+    if (parent)
+        move(parent->geometry().center() - rect().center());
 }
 
 void frmReadme::resizeEvent(QResizeEvent* event) {

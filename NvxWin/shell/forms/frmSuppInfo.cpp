@@ -37,7 +37,8 @@ std::optional<char> HexCharacter(const std::string& pair) {
             return std::nullopt;
         code = code * 16 + digit;
     }
-    if (pair.size() != 2 || code == 0) return std::nullopt;
+    if (pair.size() != 2 || code == 0)
+        return std::nullopt;
     return static_cast<char>(code);
 }
 
@@ -92,26 +93,30 @@ std::string PcIdentificationText(const std::string& identification) {
 }
 
 std::string MeridianIdentificationText(const std::string& identification) {
-    if (NotAvailable(identification)) return identification;
+    if (NotAvailable(identification))
+        return identification;
     std::string text = identification + "h (";
     const size_t n = identification.size();
     if (n >= 4)
-        if (const auto c = HexCharacter(identification.substr(n - 4, 2))) text += *c;
+        if (const auto c = HexCharacter(identification.substr(n - 4, 2)))
+            text += *c;
     if (n >= 2)
-        if (const auto c = HexCharacter(identification.substr(n - 2, 2))) text += *c;
+        if (const auto c = HexCharacter(identification.substr(n - 2, 2)))
+            text += *c;
     return text + ")";
 }
 
 frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
     FixedDialog(this, "frmSuppInfo", 3828, 2124);
     fraPC = Frame(this, "fraPC", "1408", QRect(6, 4, width() - 12, 72));
-    txtIdentification = Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
+    txtIdentification =
+        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
     txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 44);
     OKButton = OkButton(this, 82);
     // The monitor frame lies below the window's visible area; its fields are filled all the same.
     fraMonitor = Frame(this, "fraMonitor", "1409", QRect(6, Px(3480), width() - 12, 72));
-    txtMonIdentification =
-        Row(fraMonitor, lblMonIdentification, "lblMonIdentification", "1311", "txtMonIdentification", "1226", 18);
+    txtMonIdentification = Row(fraMonitor, lblMonIdentification, "lblMonIdentification", "1311",
+                               "txtMonIdentification", "1226", 18);
     txtMonSerialNumber =
         Row(fraMonitor, lblMonSerialNumber, "lblMonSerialNumber", "1312", "txtMonSerialNumber", "1227", 44);
 
@@ -129,7 +134,8 @@ frmSuppInfoMERIDIAN::frmSuppInfoMERIDIAN(QWidget* parent) : QDialog(parent) {
     FixedDialog(this, "frmSuppInfoMERIDIAN", 3840, 2784);
     fraPC = Frame(this, "fraPC", "1408", QRect(6, 4, width() - 12, 98));
     fraPC->setToolTip("machine informations");
-    txtIdentification = Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
+    txtIdentification =
+        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
     txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 44);
     txtBornDate = Row(fraPC, lblBornDate, "lblBornDate", "1313", "txtBornDate", "1228", 70);
     OKButton = OkButton(this, 110);

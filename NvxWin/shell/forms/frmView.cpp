@@ -25,7 +25,8 @@ frmView::frmView(QWidget* parent) : QWidget(parent) {
     txtContainer->setFont(font);
     // The selection stays visible when the text box loses the focus.
     QPalette palette = txtContainer->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     txtContainer->setPalette(palette);
@@ -39,25 +40,31 @@ void frmView::SetTicketText(const std::string& text) {
     txtContainer->setPlainText(forms::FromVault(text));
 }
 
-bool frmView::HasSelection() const { return txtContainer->textCursor().hasSelection(); }
+bool frmView::HasSelection() const {
+    return txtContainer->textCursor().hasSelection();
+}
 
 std::string frmView::SelectedPart() const {
     const QTextCursor cursor = txtContainer->textCursor();
-    if (!cursor.hasSelection()) return {};
+    if (!cursor.hasSelection())
+        return {};
     return TextBoxRange(text_, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
 }
 
 std::string TextBoxRange(const std::string& text, int start, int length) {
-    if (start < 0 || length <= 0) return {};
+    if (start < 0 || length <= 0)
+        return {};
     size_t from = text.size(), to = text.size();
     int position = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (position == start) from = i;
+        if (position == start)
+            from = i;
         if (position == start + length) {
             to = i;
             break;
         }
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
         ++position;
     }
     return from < to ? text.substr(from, to - from) : std::string();

@@ -44,7 +44,8 @@ frmMain* Refuse(long number) {
 
 std::string Upper(std::string text) {
     for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
@@ -52,13 +53,16 @@ std::string Upper(std::string text) {
 
 frmMain* Main(const std::string& argumentText) {
     auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
-    if (lock->PreviousInstance()) return nullptr;  // silently: the running one is not disturbed
+    if (lock->PreviousInstance())
+        return nullptr;  // silently: the running one is not disturbed
     InstanceLock() = std::move(lock);
 
-    if (!IsAdministrator()) return Refuse(1700);
+    if (!IsAdministrator())
+        return Refuse(1700);
     {
         INVXWvault vault;  // released before the program goes on, or with the refusal
-        if (!vault.IsPresent()) return Refuse(1701);
+        if (!vault.IsPresent())
+            return Refuse(1701);
     }
 
     auto* splash = new frmSplash;
@@ -79,12 +83,14 @@ frmMain* Main(const std::string& argumentText) {
     main->show();
     delete splash;
 
-    if (Upper(argumentText) == "VIEWST") main->ShowST();
+    if (Upper(argumentText) == "VIEWST")
+        main->ShowST();
     return main;
 }
 
 void EndMain() {
-    if (frmMain* main = MainForm()) delete main;
+    if (frmMain* main = MainForm())
+        delete main;
     ReleaseVaultInfo();
     SetReadmeFile(nullptr);
     InstanceLock().reset();

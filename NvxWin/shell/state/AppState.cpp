@@ -18,7 +18,8 @@ std::shared_ptr<INVXWVaultFile>& Readme() {
 }  // namespace
 
 INVXVAULTInfo& VaultInfo() {
-    if (!Aggregate()) Aggregate() = std::make_unique<INVXVAULTInfo>();
+    if (!Aggregate())
+        Aggregate() = std::make_unique<INVXVAULTInfo>();
     return *Aggregate();
 }
 
@@ -27,13 +28,21 @@ void ReplaceVaultInfo() {
     VaultInfo();
 }
 
-void ReleaseVaultInfo() { Aggregate().reset(); }
+void ReleaseVaultInfo() {
+    Aggregate().reset();
+}
 
-bool HasVaultInfo() { return Aggregate() != nullptr; }
+bool HasVaultInfo() {
+    return Aggregate() != nullptr;
+}
 
-std::shared_ptr<INVXWVaultFile> ReadmeFile() { return Readme(); }
+std::shared_ptr<INVXWVaultFile> ReadmeFile() {
+    return Readme();
+}
 
-void SetReadmeFile(std::shared_ptr<INVXWVaultFile> file) { Readme() = std::move(file); }
+void SetReadmeFile(std::shared_ptr<INVXWVaultFile> file) {
+    Readme() = std::move(file);
+}
 
 void LoadReadmeFile() {
     Readme().reset();

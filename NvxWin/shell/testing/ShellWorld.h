@@ -82,7 +82,8 @@ struct ShellWorld : ::testing::Test {
         nvx::wsp::SetBoundLibrary(wsp);
         SetLanguageIndex(kEnglish);
         // Identification 02 48 41: a notebook of the maker with platform characters H and A.
-        Machine(nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion, "HA.M1.12"));
+        Machine(nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion,
+                                                               "HA.M1.12"));
     }
     ~ShellWorld() override {
         ReleaseVaultInfo();
@@ -101,7 +102,7 @@ struct ShellWorld : ::testing::Test {
     // The demo Vault of a notebook: support ticket, settings, readme and the rest.
     void DemoVault() const {
         const int rc = QProcess::execute("/usr/bin/python3", {QString(NVX_SOURCE_DIR "/demo/make-vault.py"),
-                                                             QString::fromStdString(vault.path().string())});
+                                                              QString::fromStdString(vault.path().string())});
         ASSERT_EQ(rc, 0) << "demo/make-vault.py failed";
     }
 };

@@ -25,12 +25,14 @@ struct ManualClock::Entries {
 Timer::Timer(QObject* parent) : QObject(parent) {}
 
 Timer::~Timer() {
-    if (clock_) clock_->Remove(this);
+    if (clock_)
+        clock_->Remove(this);
 }
 
 void Timer::Interval(int milliseconds) {
     interval_ = std::max(0, milliseconds);
-    if (enabled_) Restart();
+    if (enabled_)
+        Restart();
 }
 
 void Timer::Enabled(bool enabled) {
@@ -39,11 +41,14 @@ void Timer::Enabled(bool enabled) {
 }
 
 void Timer::Restart() {
-    if (clock_) clock_->Remove(this);
+    if (clock_)
+        clock_->Remove(this);
     clock_ = nullptr;
-    if (qtTimer_) qtTimer_->stop();
+    if (qtTimer_)
+        qtTimer_->stop();
     // A timer with interval 0 never fires, as the control behaves.
-    if (!enabled_ || interval_ == 0) return;
+    if (!enabled_ || interval_ == 0)
+        return;
     if (ManualClock* clock = InstalledClock()) {
         clock_ = clock;
         clock->Schedule(this);
@@ -57,14 +62,18 @@ void Timer::Restart() {
 }
 
 void Timer::Fire() {
-    if (enabled_) emit Tick();
+    if (enabled_)
+        emit Tick();
 }
 
-ManualClock::ManualClock() : entries_(std::make_unique<Entries>()) { InstalledClock() = this; }
+ManualClock::ManualClock() : entries_(std::make_unique<Entries>()) {
+    InstalledClock() = this;
+}
 
 ManualClock::~ManualClock() {
     for (const auto& due : entries_->due) due.timer->clock_ = nullptr;
-    if (InstalledClock() == this) InstalledClock() = nullptr;
+    if (InstalledClock() == this)
+        InstalledClock() = nullptr;
 }
 
 void ManualClock::Schedule(Timer* timer) {
@@ -73,15 +82,18 @@ void ManualClock::Schedule(Timer* timer) {
 
 void ManualClock::Remove(Timer* timer) {
     auto& due = entries_->due;
-    due.erase(std::remove_if(due.begin(), due.end(), [&](const auto& d) { return d.timer == timer; }), due.end());
+    due.erase(std::remove_if(due.begin(), due.end(), [&](const auto& d) { return d.timer == timer; }),
+              due.end());
 }
 
 void ManualClock::Advance(Milliseconds duration) {
     const Milliseconds target = now_ + duration;
     for (;;) {
         auto& due = entries_->due;
-        auto next = std::min_element(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
-        if (next == due.end() || next->at > target) break;
+        auto next = std::min_element(due.begin(), due.end(),
+                                     [](const auto& a, const auto& b) { return a.at < b.at; });
+        if (next == due.end() || next->at > target)
+            break;
         Timer* timer = next->timer;
         now_ = next->at;
         next->at += Milliseconds(timer->interval_);  // the next tick, unless the handler changes it

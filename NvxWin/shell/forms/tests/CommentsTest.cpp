@@ -31,15 +31,17 @@ struct CommentsTest : testing::ShellWorld {
         delete main;
     }
     std::vector<QWidget*> Fields() const {
-        return {form->txtOS, form->txtComponents, form->txtApplications, form->txtSymptoms, form->txtWhen,
-                form->txtOtherComments};
+        return {form->txtOS,       form->txtComponents, form->txtApplications,
+                form->txtSymptoms, form->txtWhen,       form->txtOtherComments};
     }
     static QString Text(QWidget* field) {
-        if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->text();
         return static_cast<QPlainTextEdit*>(field)->toPlainText();
     }
     static void Clear(QWidget* field) {
-        if (auto* line = qobject_cast<QLineEdit*>(field)) return line->clear();
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->clear();
         static_cast<QPlainTextEdit*>(field)->clear();
     }
 };
@@ -83,9 +85,9 @@ TEST_F(CommentsTest, PasteIsRefusedAsAWholeForAnAccentButBracketsMayBePasted) {
 }
 
 TEST_F(CommentsTest, FieldsStopAcceptingAtTheirLimits) {
-    const std::pair<QWidget*, int> limits[] = {{form->txtOS, 50},          {form->txtComponents, 300},
-                                               {form->txtApplications, 300}, {form->txtSymptoms, 300},
-                                               {form->txtWhen, 300},       {form->txtOtherComments, 500}};
+    const std::pair<QWidget*, int> limits[] = {
+        {form->txtOS, 50},        {form->txtComponents, 300}, {form->txtApplications, 300},
+        {form->txtSymptoms, 300}, {form->txtWhen, 300},       {form->txtOtherComments, 500}};
     for (const auto& [field, limit] : limits) {
         Clear(field);
         QTest::keyClicks(field, QString(limit + 5, 'x'));
@@ -165,7 +167,8 @@ TEST_F(CommentsTest, OkSavesAndTheViewerShowsTheTicketReadBack) {
     EXPECT_NE(after.find("The fan is loud\r\nafter an hour"), std::string::npos);
     EXPECT_NE(after.find("Debian 12.5"), std::string::npos);
     EXPECT_EQ(main->View()->TicketText(), after) << "the viewer shows the file as read back";
-    EXPECT_EQ(main->View()->txtContainer->toPlainText(), QString::fromLatin1(after.data(), after.size()).replace("\r\n", "\n"));
+    EXPECT_EQ(main->View()->txtContainer->toPlainText(),
+              QString::fromLatin1(after.data(), after.size()).replace("\r\n", "\n"));
 
     // Cancel writes nothing.
     frmComments again(main);

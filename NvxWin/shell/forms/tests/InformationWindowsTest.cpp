@@ -32,11 +32,13 @@ TEST(IdentificationText, TheNotebookWindowAddsTheCharactersOfTheLastTwoPairs) {
 TEST_F(ShellWorld, AboutBoxShowsTheProgramsVersionAndTexts) {
     frmAbout about;
     EXPECT_EQ(about.windowTitle().toStdString(), "About Norvex for Windows");
-    EXPECT_EQ(about.lblVer->text(), VersionText(NVXWIN_VERSION_MAJOR, NVXWIN_VERSION_MINOR, NVXWIN_VERSION_REVISION));
+    EXPECT_EQ(about.lblVer->text(),
+              VersionText(NVXWIN_VERSION_MAJOR, NVXWIN_VERSION_MINOR, NVXWIN_VERSION_REVISION));
     EXPECT_EQ(about.lblVersion->text().toStdString(), "Version");
-    EXPECT_EQ(about.lblDescription->text().toStdString(),
-              "This tool is part of QM Norvex. QM Norvex is QM's hardware diagnostics solution including off-line "
-              "diagnostics, BIOS updates, and e-support capabilities.");
+    EXPECT_EQ(
+        about.lblDescription->text().toStdString(),
+        "This tool is part of QM Norvex. QM Norvex is QM's hardware diagnostics solution including off-line "
+        "diagnostics, BIOS updates, and e-support capabilities.");
     EXPECT_EQ(about.lblDisclaimer->text().toStdString(),
               "Warning: For use only on supported QM computers with a Utility Partition.");
     EXPECT_EQ(about.cmdOK->text().toStdString(), "OK");
@@ -59,7 +61,8 @@ TEST_F(ShellWorld, NotebookSupportWindowShowsIdentificationSerialAndServiceId) {
 TEST_F(ShellWorld, SupportWindowsRunTheIdentificationAtEachOpening) {
     frmSuppInfo first;
     EXPECT_EQ(first.txtIdentification->text().toStdString(), "024841h");
-    Machine(nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion, "HB.M1.12"));
+    Machine(
+        nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion, "HB.M1.12"));
     frmSuppInfo second;
     EXPECT_EQ(second.txtIdentification->text().toStdString(), "024842h");
     // The monitor frame lies below the visible area.

@@ -3,10 +3,10 @@
 // readme window and the end of the window.
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <stdexcept>
@@ -189,7 +189,8 @@ TEST_F(MainWindowTest, SaveAsWritesTheTicketAndPutsTheDirectoryBack) {
     main->ShowST();
     const fs::path target = dir / "saved" / "ticket.txt";
     fs::create_directories(target.parent_path());
-    nvx::test::WriteFile(target, "old content that is longer than nothing at all, to be truncated................");
+    nvx::test::WriteFile(target,
+                         "old content that is longer than nothing at all, to be truncated................");
     dialog->saveAnswers = {target.string()};
     const fs::path before = fs::current_path();
 

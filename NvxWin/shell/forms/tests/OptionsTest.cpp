@@ -27,10 +27,12 @@ struct OptionsTest : testing::ShellWorld {
     ~OptionsTest() override { nvx::ras::SetRasBackend(nullptr); }
 
     void Network(const std::string& fullEdit, const std::string& proxy) {
-        std::string ini = "[GENERAL]\r\nSMTP_SERVER=mail.example.org\r\nCUSTOMER_MAIL=me@example.org\r\n"
-                          "QM_MAIL=help@example.org\r\nHTTP_PROXY=" + proxy +
-                          "\r\nMASTER_CATALOG_URL=http://updates.example.org/c.json\r\n";
-        if (!fullEdit.empty()) ini += "FULL_EDIT=" + fullEdit + "\r\n";
+        std::string ini =
+            "[GENERAL]\r\nSMTP_SERVER=mail.example.org\r\nCUSTOMER_MAIL=me@example.org\r\n"
+            "QM_MAIL=help@example.org\r\nHTTP_PROXY=" +
+            proxy + "\r\nMASTER_CATALOG_URL=http://updates.example.org/c.json\r\n";
+        if (!fullEdit.empty())
+            ini += "FULL_EDIT=" + fullEdit + "\r\n";
         vault.write("NETWORK.INI", ini);
     }
     void Connection(const std::string& type, const std::string& phonebook) {
@@ -42,8 +44,8 @@ struct OptionsTest : testing::ShellWorld {
                field->palette().color(QPalette::Disabled, QPalette::Base) == QPalette().color(QPalette::Base);
     }
     static bool Grey(const QLineEdit* field) {
-        return !field->isEnabled() &&
-               field->palette().color(QPalette::Disabled, QPalette::Base) == QPalette().color(QPalette::Button);
+        return !field->isEnabled() && field->palette().color(QPalette::Disabled, QPalette::Base) ==
+                                          QPalette().color(QPalette::Button);
     }
 };
 
@@ -59,7 +61,8 @@ TEST_F(OptionsTest, FullEditDecidesWhetherRelayProxyAndPortCanBeChanged) {
         Connection("0", "");
         frmOptions form;
         for (QLineEdit* f : {form.txtSMTP, form.txtProxy, form.txtPort})
-            EXPECT_EQ(c.editable ? Editable(f) : Grey(f), true) << c.fullEdit << " " << f->objectName().toStdString();
+            EXPECT_EQ(c.editable ? Editable(f) : Grey(f), true)
+                << c.fullEdit << " " << f->objectName().toStdString();
         EXPECT_TRUE(form.txtFrom->isEnabled());
         EXPECT_TRUE(form.txtCatalog->isEnabled());
     }

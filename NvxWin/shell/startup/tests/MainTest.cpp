@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include "../../testing/ShellWorld.h"
 #include "nvx/system/EventPump.h"
@@ -37,7 +38,8 @@ struct StartupTest : testing::ShellWorld {
         nvx::sys::SetEventPump([this](milliseconds wait) {
             clock.Advance(wait);
             QCoreApplication::processEvents();
-            moments.push_back({static_cast<long>(clock.Now().count()), Visible("frmSplash"), Visible("frmMain")});
+            moments.push_back(
+                {static_cast<long>(clock.Now().count()), Visible("frmSplash"), Visible("frmMain")});
         });
     }
     ~StartupTest() override {
@@ -46,7 +48,8 @@ struct StartupTest : testing::ShellWorld {
     }
     static bool Visible(const char* name) {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible()) return true;
+            if (w->objectName() == name && w->isVisible())
+                return true;
         return false;
     }
     static int Windows() {
@@ -77,8 +80,8 @@ TEST_F(StartupTest, TheSplashStaysThreeSecondsThenTheMainWindowShows) {
 
 TEST_F(StartupTest, TheWordViewstOpensTheViewerInAnyCase) {
     DemoVault();
-    const std::pair<const char*, bool> cases[] = {
-        {"VIEWST", true}, {"viewst", true}, {"ViewSt", true}, {"VIEWST now", false}, {" VIEWST", false}, {"", false}};
+    const std::pair<const char*, bool> cases[] = {{"VIEWST", true},      {"viewst", true},   {"ViewSt", true},
+                                                  {"VIEWST now", false}, {" VIEWST", false}, {"", false}};
     for (const auto& [words, opens] : cases) {
         frmMain* main = Main(words);
         ASSERT_NE(main, nullptr) << words;
@@ -115,10 +118,12 @@ TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
     };
     const Case cases[] = {
         // The rights test comes first: no Vault either, yet only the rights message.
-        {0, "In order to execute this application, you must log in with administrative privileges on this "
-            "computer."},
-        {1, "This application runs only on supported QM computers having a QM Utility Partition on the hard "
-            "disk."},
+        {0,
+         "In order to execute this application, you must log in with administrative privileges on this "
+         "computer."},
+        {1,
+         "This application runs only on supported QM computers having a QM Utility Partition on the hard "
+         "disk."},
     };
     for (const auto& c : cases) {
         ui->messages.clear();
@@ -154,6 +159,22 @@ TEST_F(StartupTest, TheSplashSpeaksTheUsersLanguage) {
     EXPECT_FALSE(splash.IsOk);
     clock.Advance(milliseconds(1));
     EXPECT_TRUE(splash.IsOk);
+}
+
+TEST(QtEventPump, WaitsProcessTheWindowsEvents) {
+    testing::App();
+    InstallQtEventPump();
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    const auto start = std::chrono::steady_clock::now();
+    int passes = 0;
+    while (!fired && passes < 100) {
+        nvx::sys::PumpEvents(milliseconds(20));
+        ++passes;
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    nvx::sys::SetEventPump({});
 }
 
 TEST(PrivateWorkFolder, AFreshFolderOnlyTheUserCanEnterGoneAtTheEnd) {

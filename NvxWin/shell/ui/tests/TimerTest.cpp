@@ -1,5 +1,5 @@
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <vector>
 
 #include "nvxwin/ui/Timer.h"
@@ -54,7 +54,8 @@ TEST(Timer, RunsOnQtTimersWithoutAManualClock) {
     static int argc = 1;
     static char name[] = "timer-test";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
     Timer timer;
     bool fired = false;
     QObject::connect(&timer, &Timer::Tick, [&] {

@@ -13,7 +13,9 @@ class QWidget;
 namespace nvxwin::forms {
 
 // Window sizes are designed in twips; the screen has 15 twips to a pixel.
-inline int Px(double twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+inline int Px(double twips) {
+    return static_cast<int>(std::lround(twips / 15.0));
+}
 
 // Text number `number` of the current language (UTF-8 in the table).
 QString T(long number);

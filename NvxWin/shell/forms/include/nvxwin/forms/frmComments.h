@@ -26,7 +26,7 @@ public:
     QGroupBox *fraMoreInfo = nullptr, *fraProblem = nullptr, *fraOther = nullptr;
     QLabel *lblOS = nullptr, *lblComponents = nullptr, *lblApplications = nullptr, *lblSymptoms = nullptr,
            *lblWhen = nullptr;
-    QLineEdit* txtOS = nullptr;  // one line, at most 50
+    QLineEdit* txtOS = nullptr;                                           // one line, at most 50
     QPlainTextEdit *txtComponents = nullptr, *txtApplications = nullptr;  // at most 300
     QPlainTextEdit *txtSymptoms = nullptr, *txtWhen = nullptr;            // at most 300
     QPlainTextEdit* txtOtherComments = nullptr;                           // at most 500

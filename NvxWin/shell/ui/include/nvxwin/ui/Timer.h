@@ -34,7 +34,7 @@ private:
 
     int interval_ = 0;
     bool enabled_ = false;
-    QTimer* qtTimer_ = nullptr;    // on Qt's clock
+    QTimer* qtTimer_ = nullptr;     // on Qt's clock
     ManualClock* clock_ = nullptr;  // on a manual clock
 };
 
