@@ -1,7 +1,7 @@
 // NvxWin: the desktop companion of the diagnostics in the Vault.
 //
 // NVXWIN_SCREENSHOT_DIR=FOLDER makes the program save "splash.png", "main.png" (the main window
-// once start-up is done), "main-wide.png" (the same, widened so that the toolbar captions fit)
+// once start-up is done), "main-wide.png" (the same, 900 pixels wide: the toolbar captions fit)
 // and pictures of the dialogs into FOLDER, and quit: the demo's pictures on a machine without a
 // display.
 #include <QApplication>
