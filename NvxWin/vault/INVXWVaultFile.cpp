@@ -44,14 +44,19 @@ void INVXWVaultFile::FileLoad() {
     }
     size_ = 0;
     buffer_.clear();
-    if (!LibraryCallable())
+    readFailed_ = false;
+    if (!LibraryCallable()) {
+        readFailed_ = true;
         return;
+    }
     char chunk[kChunkSize];
     int64_t total = 0;
-    for (int32_t n; (n = waVault_fread(chunk, 1, kReadCount, handle_)) > 0;) {
+    int32_t n;
+    while ((n = waVault_fread(chunk, 1, kReadCount, handle_)) > 0) {
         buffer_.append(chunk, static_cast<size_t>(n));
         total += n;
     }
+    readFailed_ = n < 0;
     size_ = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
 }
 

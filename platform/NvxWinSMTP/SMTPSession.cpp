@@ -24,6 +24,9 @@ struct SMTPSession::Transfer {
 namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
+// One progress scale for the whole session: the connection takes its first tenth, the message
+// the rest, so a bar driven by it only moves forward.
+constexpr std::int32_t kConnectedProgress = 10;
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
@@ -102,7 +105,7 @@ bool SMTPSession::Connect(const std::string& server, const std::string& localAdd
     Transfer transfer;
     // NOOP after EHLO proves the server talks; the connection then stays open for Send.
     curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "NOOP");
-    const bool ok = Perform(transfer);
+    const bool ok = Perform(transfer, 0, kConnectedProgress);
     curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
     if (!ok) Disconnect();
     return ok;
@@ -135,7 +138,7 @@ bool SMTPSession::Send(const std::string& body, const std::string& from, const s
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, ReadPayload);
     curl_easy_setopt(curl_, CURLOPT_READDATA, &transfer);
     curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.payload.size()));
-    const bool ok = Perform(transfer);
+    const bool ok = Perform(transfer, kConnectedProgress, 100);
     curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, nullptr);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     curl_slist_free_all(recipients);
@@ -151,7 +154,7 @@ void SMTPSession::Disconnect() {
     curl_ = nullptr;
 }
 
-bool SMTPSession::Perform(Transfer& transfer) {
+bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::int32_t progressTo) {
     CURL* curl = curl_;
     if (!multi_) multi_ = curl_multi_init();
     CURLM* multi = static_cast<CURLM*>(multi_);
@@ -164,7 +167,7 @@ bool SMTPSession::Perform(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 
-    if (Progress) Progress(0);
+    if (Progress) Progress(progressFrom);
     curl_multi_add_handle(multi, curl);
     CURLcode result = CURLE_OK;
     bool finished = false;
@@ -182,7 +185,8 @@ bool SMTPSession::Perform(Transfer& transfer) {
         curl_off_t sent = 0;
         curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
         if (Progress && !transfer.payload.empty())
-            Progress(static_cast<std::int32_t>(sent * 99 / static_cast<curl_off_t>(transfer.payload.size())));
+            Progress(progressFrom + static_cast<std::int32_t>(sent * (progressTo - progressFrom - 1) /
+                                                              static_cast<curl_off_t>(transfer.payload.size())));
         // Once the last byte of the message is on its way the server may already hold it:
         // a cancel then would report as undone what was in fact delivered.
         const bool committed = !transfer.payload.empty() && transfer.offset == transfer.payload.size();
@@ -202,7 +206,7 @@ bool SMTPSession::Perform(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 
     if (result == CURLE_OK) {
-        if (Progress) Progress(100);
+        if (Progress) Progress(progressTo);
         return true;
     }
     long response = 0;

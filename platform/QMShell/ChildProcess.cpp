@@ -105,6 +105,7 @@ bool ChildProcess::Reap(bool block) {
         return false;
     ended_ = true;
     exitCode_ = done == pid_ ? ExitCodeFromStatus(status) : 0;  // reaped elsewhere: nothing to report
+    signal_ = done == pid_ && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return true;
 }
 

@@ -79,8 +79,11 @@ std::int32_t RunAndWait(const std::string& program, const std::string& arguments
         ended = child->Wait(kWaitPass);
         nvx::sys::PumpEvents();
     }
-    const std::int32_t code = child->ExitCode();
-    return win9x ? TakeErrorLevel() : code;
+    if (win9x) return TakeErrorLevel();
+    // A crash must not read as an answer: tools answer with codes 0..255, so a program killed
+    // by a signal gives a status outside that range, as a crashed Windows program does.
+    if (const int signal = child->TerminatingSignal()) return static_cast<std::int32_t>(kKilledBySignal + signal);
+    return child->ExitCode();
 }
 
 std::string ShortPathName(const std::string& path) {

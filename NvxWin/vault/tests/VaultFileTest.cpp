@@ -173,6 +173,23 @@ TEST(VaultFile, FailedCloseKeepsTheFileOpenAndTheOldContent) {
     EXPECT_EQ(vault.read("config.sys"), "old");
 }
 
+TEST(VaultFile, AFailedReadIsToldApartFromTheEndOfTheFile) {
+    TempVault vault;
+    vault.write("NETWORK.INI", "[GENERAL]\r\n");
+    INVXWvault access;
+    const auto file = access.FileOpen("NETWORK.INI", 0);
+    {
+        ScopedFaults failing(nvx::qmvault::kReadFails);
+        file->FileLoad();
+    }
+    EXPECT_TRUE(file->ReadFailed());
+    EXPECT_EQ(file->ErrorCode(), 0);  // the error record stays as the library's calls define it
+    file->Reopen();
+    file->FileLoad();
+    EXPECT_FALSE(file->ReadFailed());
+    EXPECT_EQ(file->Buffer(), "[GENERAL]\r\n");
+}
+
 TEST(VaultFile, MissingLibrary) {
     TempVault vault;
     vault.write("readme.txt", "readme");

@@ -69,7 +69,7 @@ TEST(SMTPSession, DeliversTheTicketByteForByte) {
     EXPECT_NE(envelope.find("\"127.0.0.1\""), std::string::npos);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);
-    EXPECT_TRUE(std::is_sorted(progress.begin() + 2, progress.end()));  // the send's own rising series
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));  // one rising scale for the session
 }
 
 TEST(SMTPSession, ConnectFailures) {

@@ -17,22 +17,33 @@ TEST(Profile, WindowsLookupRules) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"VaultConf", "USE_NET", "ONYX"},       // case-blind, blanks trimmed, first key wins
-        {" vaultconf ", "Use_Net", "ONYX"},     // blanks around the asked names
-        {"VaultConf", "Quoted", "a b"},         // enclosing quotes dropped
-        {"VaultConf", "Empty", ""},             // present but empty: not the default
-        {"VaultConf", "Other", "dflt"},         // only the first section of a name counts
-        {"General", "Missing", "dflt"},
-        {"Absent", "Name", "dflt"},
+        {"VaultConf", "USE_NET", "ONYX"},    // case-blind, blanks trimmed, first key wins
+        {" vaultconf ", "Use_Net", "ONYX"},  // blanks around the asked names
+        {"VaultConf", "Quoted", "a b"},      // enclosing quotes dropped
+        {"VaultConf", "Empty", ""},          // present but empty: not the default
+        {"VaultConf", "Other", "dflt"},      // only the first section of a name counts
+        {"General", "Missing", "dflt"},     {"Absent", "Name", "dflt"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProfileStringFromText(ini, c.section, c.key, "dflt  "), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(ProfileStringFromText(ini, c.section, c.key, "dflt  "), c.expected)
+            << c.section << "/" << c.key;
 }
 
 TEST(Profile, LineEndsAndJunk) {
-    const std::string ini = std::string("junk\x01\xff no equals\n[Description]\rVersion=4.2\nKey=a\0[x]\nb=c", 62);
+    const std::string ini =
+        std::string("junk\x01\xff no equals\n[Description]\rVersion=4.2\nKey=a\0[x]\nb=c", 62);
     EXPECT_EQ(ProfileStringFromText(ini, "Description", "Version", ""), "4.2");
     EXPECT_EQ(ProfileStringFromText(ini, "x", "b", "nul ends the text"), "nul ends the text");
+}
+
+TEST(Profile, KeyInAnySection) {
+    const std::string ini =
+        "; HTTP_PROXY=commented\r\n[GENERAL]\r\nSMTP_SERVER=mail\r\n[WEB]\r\n HTTP_Proxy = proxy:3128 \r\n"
+        "[OTHER]\r\nHTTP_PROXY=second\r\nURL=\"http://x/c.json\"\r\n";
+    EXPECT_EQ(nvx::sys::ProfileKeyFromText(ini, "HTTP_PROXY", ""), "proxy:3128");
+    EXPECT_EQ(nvx::sys::ProfileKeyFromText(ini, "smtp_server", ""), "mail");
+    EXPECT_EQ(nvx::sys::ProfileKeyFromText(ini, "URL", ""), "http://x/c.json");
+    EXPECT_EQ(nvx::sys::ProfileKeyFromText(ini, "MISSING", "dflt "), "dflt");
 }
 
 TEST(Profile, AnswerFitsTheBuffer) {

@@ -43,7 +43,7 @@ protected:
 TEST_F(RunAndWaitTest, GivesTheExitCode) {
     EXPECT_EQ(RunAndWait("/bin/sh", "-c \"exit 5\""), 5);
     EXPECT_EQ(RunAndWait("sh", "-c \"exit 0\""), 0);
-    EXPECT_EQ(RunAndWait("/bin/sh", "-c \"kill -9 $$\""), 128 + 9);
+    EXPECT_EQ(RunAndWait("/bin/sh", "-c \"kill -9 $$\""), static_cast<std::int32_t>(kKilledBySignal + 9));
     // A program that cannot be started gives 0, like one that ended with 0.
     EXPECT_EQ(RunAndWait((dir_ / "no-such-program").string(), "-P0"), 0);
     EXPECT_EQ(RunAndWait("", ""), 0);

@@ -19,11 +19,13 @@ public:
 // Runs `program` with the argument text and waits for its end, processing events (the event
 // pump) about every 20 ms meanwhile. No shell ever sees the text: it is split into words
 // (double quotes group) and a ">" sends standard output to the file named after it (see
-// nvx/qmshell/CommandLine.h). Gives the exit code, 128 + the signal number for a program that a
-// signal killed, and 0 when the program cannot be started (or its output file cannot be made).
+// nvx/qmshell/CommandLine.h). Gives the exit code, kKilledBySignal + the signal number (a
+// negative status outside 0..255) for a program that a signal killed, and 0 when the program
+// cannot be started (or its output file cannot be made).
 // On the 95/98/Me family the program runs under QMShell (the program folder's "QMShell"), and
 // the code comes from "errlevel.$$$" in the current directory, which is then deleted; a missing
 // "errlevel.$$$" throws FileNotFoundError.
+constexpr std::uint32_t kKilledBySignal = 0xC0000000u;  // the family of Windows' crash statuses
 std::int32_t RunAndWait(const std::string& program, const std::string& arguments);
 
 // The command line that the 95/98/Me family hands to Windows for `program`:

@@ -50,6 +50,10 @@ public:
     void Size(int32_t) {}
     int32_t Status() const { return handle_ != 0 ? kStatusOpen : kStatusClosed; }
     void Status(int32_t) {}
+    // True when the last FileLoad stopped on a failed read rather than at the end of the file:
+    // Buffer then holds only part of the file, and callers that would write it back must not.
+    // (The library gives both the same way, so ErrorCode does not tell them apart.)
+    bool ReadFailed() const { return readFailed_; }
 
 private:
     friend class INVXWvault;
@@ -66,6 +70,7 @@ private:
     std::string fileName_;
     int32_t openMode_ = 0;
     int32_t size_ = 0;
+    bool readFailed_ = false;
     std::string modeLetter_;  // "r", "w", "a", or empty for an unknown open mode
 };
 

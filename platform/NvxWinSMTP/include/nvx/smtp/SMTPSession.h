@@ -20,7 +20,7 @@ public:
     SMTPSession(const SMTPSession&) = delete;
     SMTPSession& operator=(const SMTPSession&) = delete;
 
-    // Progress of the current call, 0 to 100.
+    // Progress of the session's work, 0 to 100: Connect reaches 10, Send goes on to 100.
     std::function<void(std::int32_t)> Progress;
     // Asked repeatedly while a call runs; a handler sets Cancel to stop it (WasCancelled then).
     // Not asked once the whole message has been handed to the server: it may already hold it.
@@ -46,7 +46,7 @@ public:
     struct Transfer;  // one call's state, defined where the calls run
 
 private:
-    bool Perform(Transfer& transfer);
+    bool Perform(Transfer& transfer, std::int32_t progressFrom, std::int32_t progressTo);
     void Fail(std::int32_t number, std::string text, std::string detail);
 
     void* curl_ = nullptr;   // CURL*, kept from Connect to Disconnect so the connection is reused

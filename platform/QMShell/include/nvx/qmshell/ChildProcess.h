@@ -33,6 +33,8 @@ public:
     // The exit status once ended: the program's exit code, or 128 + the signal number when a
     // signal killed it (as shells report it).
     int ExitCode() const { return exitCode_; }
+    // The signal that killed the child, 0 when it ended by itself.
+    int TerminatingSignal() const { return signal_; }
 
 private:
     ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
@@ -42,6 +44,7 @@ private:
     int pidfd_;  // -1 where the kernel has no pidfd_open
     bool ended_ = false;
     int exitCode_ = 0;
+    int signal_ = 0;
 };
 
 // Decodes a waitpid status as ExitCode() does.

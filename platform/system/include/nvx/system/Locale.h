@@ -12,4 +12,22 @@ std::uint32_t UserDefaultLCID();
 // The mapping itself, for a locale name such as "de_AT.UTF-8@euro" or "de".
 std::uint32_t LocaleNameToLCID(const std::string& localeName);
 
+// The locale id of the user's number format: LC_ALL, else LC_NUMERIC, else LANG.
+std::uint32_t UserNumberLCID();
+
+// Decimal and thousands separators of a locale id, as Windows sets them by default (English,
+// Japanese, Chinese "." and ","; German, Italian, Spanish, Portuguese "," and "."; French "," and
+// a space; Swiss "." and "'"). The thousands separator is plain ASCII so the text survives any
+// single-byte display.
+struct NumberSeparators {
+    char decimal;
+    char thousands;
+};
+NumberSeparators NumberSeparatorsFor(std::uint32_t lcid);
+
+// `value` rounded to `decimals` places with grouped thousands: the format "#,##0.00" for two
+// decimals. The separators are those of `lcid`, by default the user's number format.
+std::string FormatGroupedNumber(double value, int decimals);
+std::string FormatGroupedNumber(double value, int decimals, std::uint32_t lcid);
+
 }  // namespace nvx::sys

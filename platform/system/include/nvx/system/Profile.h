@@ -15,8 +15,12 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
                                     std::size_t bufferSize = 300);
 
 // The same rules applied to INI text already in memory.
-std::string ProfileStringFromText(const std::string& text, const std::string& section,
-                                  const std::string& key, const std::string& defaultValue,
-                                  std::size_t bufferSize = 300);
+std::string ProfileStringFromText(const std::string& text, const std::string& section, const std::string& key,
+                                  const std::string& defaultValue, std::size_t bufferSize = 300);
+
+// The same line rules, but sections play no part: the first line of `key` in the whole text wins,
+// whatever section it stands in (how the program reads its network settings).
+std::string ProfileKeyFromText(const std::string& text, const std::string& key,
+                               const std::string& defaultValue, std::size_t bufferSize = 300);
 
 }  // namespace nvx::sys

@@ -1,0 +1,93 @@
+// NvxWin: the desktop companion of the diagnostics in the Vault.
+//
+// NVXWIN_SCREENSHOT_DIR=FOLDER makes the program save "splash.png", "main.png" (the main window
+// once start-up is done), "main-wide.png" (the same, 900 pixels wide: the toolbar captions fit)
+// and pictures of the dialogs into FOLDER, and quit: the demo's pictures on a machine without a
+// display.
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "nvxwin/WorkFolder.h"
+#include "nvxwin/forms/frmAbout.h"
+#include "nvxwin/forms/frmComments.h"
+#include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmOptions.h"
+#include "nvxwin/forms/frmSuppInfo.h"
+#include "nvxwin/modMain.h"
+
+namespace {
+
+void SaveWindow(const QString& folder, const QString& objectName, const QString& file) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != objectName || !window->isVisible())
+            continue;
+        const QString path = QDir(folder).filePath(file);
+        if (!window->grab().save(path))
+            std::cerr << "NvxWin: cannot save " << path.toStdString() << "\n";
+    }
+}
+
+template <typename Dialog>
+void SaveDialog(const QString& folder, QWidget* owner, const QString& file) {
+    Dialog dialog(owner);
+    dialog.show();
+    QApplication::processEvents();
+    if (!dialog.grab().save(QDir(folder).filePath(file)))
+        std::cerr << "NvxWin: cannot save " << file.toStdString() << "\n";
+}
+
+void SaveDialogs(const QString& folder, QWidget* owner) {
+    SaveDialog<nvxwin::frmAbout>(folder, owner, "about.png");
+    SaveDialog<nvxwin::frmComments>(folder, owner, "comments.png");
+    SaveDialog<nvxwin::frmOptions>(folder, owner, "options.png");
+    SaveDialog<nvxwin::frmSuppInfoMERIDIAN>(folder, owner, "support-info.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("NvxWin");
+    nvxwin::InstallQtEventPump();
+
+    std::optional<nvxwin::PrivateWorkFolder> work;
+    try {
+        work.emplace();
+    } catch (const std::exception& error) {
+        std::cerr << "NvxWin: " << error.what() << "\n";
+        return 1;
+    }
+
+    // The argument text: the words after the program's name (Qt's own options removed).
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+
+    const char* screenshots = std::getenv("NVXWIN_SCREENSHOT_DIR");
+    const QString shotFolder = screenshots ? QString::fromLocal8Bit(screenshots) : QString();
+    if (screenshots)
+        QTimer::singleShot(800, [&] { SaveWindow(shotFolder, "frmSplash", "splash.png"); });
+
+    nvxwin::frmMain* main = nvxwin::Main(arguments);
+    int result = 0;
+    if (main) {
+        if (screenshots) {
+            QTimer::singleShot(1000, [&] {
+                SaveWindow(shotFolder, "frmMain", "main.png");
+                main->resize(900, 560);
+                QApplication::processEvents();
+                SaveWindow(shotFolder, "frmMain", "main-wide.png");
+                SaveDialogs(shotFolder, main);
+                QApplication::quit();
+            });
+        }
+        result = QApplication::exec();
+    }
+    nvxwin::EndMain();
+    return result;
+}

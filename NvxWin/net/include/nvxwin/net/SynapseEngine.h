@@ -1,0 +1,47 @@
+#pragma once
+// The search-and-download engine program as a child process: commands go to its standard input,
+// events come back on its standard output, one line each (nvx/synapse/Protocol.h).
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "nvx/synapse/Protocol.h"
+
+namespace nvxwin {
+
+class SynapseEngine {
+public:
+    // Starts `program` with no arguments; an empty pointer and the reason in `error` when it
+    // cannot be started.
+    static std::unique_ptr<SynapseEngine> Start(const std::string& program, std::string& error);
+
+    // Closes the engine's input, which ends it, and waits for it a few seconds before killing it.
+    ~SynapseEngine();
+    SynapseEngine(const SynapseEngine&) = delete;
+    SynapseEngine& operator=(const SynapseEngine&) = delete;
+
+    // False when the engine no longer reads its input.
+    bool Send(const nvx::synapse::Message& message);
+
+    // Blocks at most `maxWait` until the engine writes something, then hands every whole message
+    // that has arrived to `handler` (lines that are not valid messages are dropped). False once the
+    // engine's output has ended, after the last messages were handed out.
+    bool Poll(std::chrono::milliseconds maxWait,
+              const std::function<void(const nvx::synapse::Message&)>& handler);
+
+    pid_t ProcessId() const { return pid_; }
+
+private:
+    SynapseEngine(pid_t pid, int input, int output) : pid_(pid), input_(input), output_(output) {}
+
+    pid_t pid_;
+    int input_;
+    int output_;
+    bool ended_ = false;
+    nvx::synapse::LineReader reader_;
+};
+
+}  // namespace nvxwin

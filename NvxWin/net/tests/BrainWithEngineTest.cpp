@@ -1,0 +1,225 @@
+// INVXWBrain driving the real engine program against a loopback update server: the check, the
+// search, both downloads, the engine's self-update with the program swap the BIOS service does,
+// a cyclic self-update, and a cancel in the middle of a download.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "nvx/qmvault/TempVault.h"
+#include "nvx/smbios/testing/Fixture.h"
+#include "nvx/synapse/testing/UpdateServer.h"
+#include "nvx/system/Paths.h"
+#include "nvx/test/TempDir.h"
+#include "nvxwin/net/INVXWBrain.h"
+
+extern char** environ;
+
+using nlohmann::json;
+using nvx::synapse::testing::PatternBytes;
+using nvx::synapse::testing::UpdateServer;
+using nvx::synapse::testing::WriteNetworkIni;
+using nvx::test::ScopedEnv;
+using nvx::test::TempDir;
+using nvxwin::INVXWBrain;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::size_t kImageSize = 256 * 1024;
+
+std::string Snapshot(const fs::path& folder) {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        all += entry.path().string() + "=" +
+               (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) + "\n";
+    return all;
+}
+
+class BrainWithEngine : public ::testing::Test {
+protected:
+    BrainWithEngine() {
+        // Copies of the build's programs, so that a self-update never replaces the build's own.
+        for (const char* program : {"Synapse", "nvx-install-package"})
+            fs::copy_file(fs::path(buildBin) / program, bin.path() / program);
+        UseMachine(nvx::smbios::testing::NotebookOfTheMaker());
+        image = PatternBytes(kImageSize, 3);
+        server.Add("bios/QXM114.BIN", image);
+        server.AddPackage("nvx/nvx-4.2.tar", {{"DIAG/QMDIAG.EXE", "diagnostics 4.2"}});
+        manifest = {{"format", 1},
+                    {"packages",
+                     {{{"type", 0},
+                       {"version", "QX.M1.14"},
+                       {"file", "bios/QXM114.BIN"},
+                       {"name", "QXM114.BIN"},
+                       {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}},
+                      {{"type", 1},
+                       {"version", "4.2"},
+                       {"file", "nvx/nvx-4.2.tar"},
+                       {"machines", {json::object()}}}}}};
+        server.Publish(manifest);
+        server.Start();
+        WriteNetworkIni(vault.path(), server.CatalogUrl());
+        vault.write("BIOS.INI", "[BIOS]\r\n");
+        vault.write("flashbio/info.ini", "[Flash]\r\n");
+        vault.write("QMDiags.ini", "[Description]\r\nVersion=4.1\r\n");
+        vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.1");
+    }
+
+    // The machine the engine finds in its SMBIOS tables.
+    void UseMachine(const nvx::smbios::testing::Fixture& machine) const {
+        nvx::test::WriteFile(machineDir / "machine.bin", machine.Dump());
+    }
+
+    // Offers a newer engine: the program file at `programPath`, listed as version 1.1.0.
+    void OfferEngine(const fs::path& programPath) {
+        server.Add("engine/Synapse", nvx::test::ReadFile(programPath));
+        manifest["engine"] = {{"version", "1.1.0"}, {"file", "engine/Synapse"}};
+        server.Publish(manifest);
+    }
+
+    // What the BIOS service does after NeedsUpdate returned True: stop the engine, replace its
+    // program with the fetched copy, remove the copy's folder, start the engine again.
+    static void SwapEngine(INVXWBrain& brain) {
+        brain.UnloadSynapse();
+        fs::remove(brain.BrainPath());
+        fs::copy_file(brain.NewBrainPath(), brain.BrainPath());
+        fs::remove_all(fs::path(brain.NewBrainPath()).parent_path());
+        brain.LoadSynapse();
+        brain.BrainInit("127.0.0.1");
+    }
+
+    // Runs an installer command line as the update window does: the program before the first
+    // space, then the arguments (one here, maybe quoted).
+    static int RunInstaller(const std::string& commandLine) {
+        const auto space = commandLine.find(' ');
+        std::string program = commandLine.substr(0, space), argument = commandLine.substr(space + 1);
+        if (argument.size() >= 2 && argument.front() == '"')
+            argument = argument.substr(1, argument.size() - 2);
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        pid_t pid;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+            return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WEXITSTATUS(status);
+    }
+
+    const std::string buildBin = nvx::sys::ProgramFolder();
+    TempDir bin, temp, machineDir;
+    nvx::qmvault::TempVault vault;
+    UpdateServer server;
+    std::string image;
+    json manifest;
+    ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
+    ScopedEnv key{"NVX_UPDATE_KEY", server.publicKey().string()};
+    ScopedEnv tmp{"TMPDIR", temp.path().string()};
+    ScopedEnv locale{"LC_ALL", "en_US.UTF-8"};
+    ScopedEnv stall{"NVX_SYNAPSE_STALL_SECONDS", "5"};
+    ScopedEnv smbios{"NVX_SMBIOS", (machineDir / "machine.bin").string()};
+};
+
+}  // namespace
+
+TEST_F(BrainWithEngine, ChecksAndDownloadsABiosImage) {
+    INVXWBrain brain;
+    std::vector<int32_t> progress;
+    brain.progress = [&](int32_t percent) { progress.push_back(percent); };
+    brain.BrainInit("127.0.0.1");
+    int32_t pkgType = 0;
+    EXPECT_FALSE(brain.NeedsUpdate(pkgType)) << brain.ErrorDescription();
+    EXPECT_EQ(brain.ErrorCode(), 0);
+    EXPECT_EQ(brain.WebVersion(), "QX.M1.14");
+    EXPECT_EQ(brain.WebVersionSize(), "256.00");
+    EXPECT_TRUE(brain.Search(true, pkgType));
+    EXPECT_TRUE(brain.Download()) << brain.ErrorDescription();
+    EXPECT_EQ(brain.NvxUpdateCommandLine(), "");
+    EXPECT_EQ(vault.read("flashbio/QXM114.BIN"), image);
+    EXPECT_EQ(vault.read("BIOS.INI"), "[BIOS]\r\nNewVersion=QX.M1.14\r\n");
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(BrainWithEngine, DownloadsAndInstallsAPackageUpdate) {
+    INVXWBrain brain;
+    int32_t pkgType = 1;
+    EXPECT_FALSE(brain.NeedsUpdate(pkgType));
+    EXPECT_EQ(brain.WebVersion(), "4.2");
+    ASSERT_TRUE(brain.Download()) << brain.ErrorDescription();
+    const std::string commandLine = brain.NvxUpdateCommandLine();
+    EXPECT_EQ(commandLine.rfind(bin.path().string() + "/nvx-install-package " + temp.path().string(), 0), 0u)
+        << commandLine;
+    EXPECT_EQ(vault.read("QMDiags.ini"), "[Description]\r\nVersion=4.1\r\n");  // nothing installed yet
+    EXPECT_EQ(RunInstaller(commandLine), 0);
+    EXPECT_EQ(vault.read("QMDiags.ini"), "[Description]\r\nVersion=4.2\r\n");
+    EXPECT_EQ(vault.read("DIAG/QMDIAG.EXE"), "diagnostics 4.2");
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(BrainWithEngine, ReplacesItselfWithANewerEngine) {
+    OfferEngine(fs::path(buildBin) / "synapse_next_engine");
+    INVXWBrain brain;
+    brain.BrainInit("127.0.0.1");
+    int32_t pkgType = 0;
+    ASSERT_TRUE(brain.NeedsUpdate(pkgType)) << brain.ErrorDescription();
+    EXPECT_EQ(brain.ErrorCode(), 0);
+    EXPECT_EQ(brain.BrainPath(), bin.path().string() + "/Synapse");
+    EXPECT_EQ(fs::path(brain.NewBrainPath()).parent_path().parent_path(), bin.path());
+    SwapEngine(brain);
+    EXPECT_TRUE(brain.Search(false, pkgType)) << brain.ErrorDescription();
+    EXPECT_EQ(brain.WebVersion(), "QX.M1.14");
+    EXPECT_EQ(nvx::test::ReadFile(bin.path() / "Synapse"),
+              nvx::test::ReadFile(fs::path(buildBin) / "synapse_next_engine"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(bin.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(BrainWithEngine, ACopyThatAsksForItselfAgainIsCyclic) {
+    OfferEngine(fs::path(buildBin) / "Synapse");  // listed as newer, but the same old engine
+    INVXWBrain brain;
+    int32_t pkgType = 0;
+    ASSERT_TRUE(brain.NeedsUpdate(pkgType)) << brain.ErrorDescription();
+    SwapEngine(brain);
+    EXPECT_FALSE(brain.Search(false, pkgType));
+    EXPECT_EQ(brain.ErrorCode(), 1);
+    EXPECT_EQ(brain.ErrorDescription(), "Auto update cyclic");
+    // The copy fetched again is gone; only the engine and the installer remain.
+    EXPECT_EQ(std::distance(fs::directory_iterator(bin.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(BrainWithEngine, CancelStopsADownloadAndLeavesTheVaultAsItWas) {
+    server.Start({"--fault", "/bios/QXM114.BIN=slow:25000"});
+    WriteNetworkIni(vault.path(), server.CatalogUrl());
+    const std::string before = Snapshot(vault.path());
+    INVXWBrain brain;
+    int32_t pkgType = 0;
+    ASSERT_FALSE(brain.NeedsUpdate(pkgType));
+    ASSERT_EQ(brain.ErrorCode(), 0) << brain.ErrorDescription();
+    bool cancel = false;
+    std::chrono::steady_clock::time_point cancelled;
+    brain.progress = [&](int32_t percent) {
+        if (percent > 5 && !cancel) {
+            cancel = true;
+            cancelled = std::chrono::steady_clock::now();
+        }
+    };
+    brain.QueryAction = [&](bool& Cancel) { Cancel = cancel; };
+    EXPECT_FALSE(brain.Download());
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
+    EXPECT_EQ(brain.ErrorCode(), -2);
+    EXPECT_EQ(Snapshot(vault.path()), before);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(BrainWithEngine, NothingForThisMachine) {
+    UseMachine(nvx::smbios::testing::ForeignMachine());
+    INVXWBrain brain;
+    int32_t pkgType = 0;
+    EXPECT_FALSE(brain.NeedsUpdate(pkgType));
+    EXPECT_EQ(brain.ErrorCode(), -100);
+    pkgType = 1;  // the package update lists every machine
+    EXPECT_TRUE(brain.Search(false, pkgType));
+    EXPECT_EQ(brain.WebVersion(), "4.2");
+}

@@ -1,0 +1,216 @@
+#include "nvxwin/forms/frmComments.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+#include "nvxwin/AppState.h"
+#include "nvxwin/LocalizeForm.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/forms/FieldInput.h"
+#include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmView.h"
+#include "nvxwin/ui/UiServices.h"
+
+namespace nvxwin {
+namespace {
+
+using forms::Px;
+using forms::SetTag;
+using forms::SetToolTipText;
+
+bool SevenBit(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 127)
+            return false;
+    return true;
+}
+
+bool SevenBit(const std::string& utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) > 127)
+            return false;
+    return true;
+}
+
+QString FieldText(const QWidget* field) {
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    return static_cast<const QPlainTextEdit*>(field)->toPlainText();
+}
+
+}  // namespace
+
+const std::array<const char*, 5> frmComments::kTicketLabels = {
+    "Operating System:", "Components not detected:", "Applications used:", "Symptom:", "When it occurs:"};
+
+frmComments::frmComments(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmComments");
+    SetTag(this, "1501");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Px(7200) - 6, Px(5040) - 25);
+
+    auto frame = [&](QGroupBox*& box, const char* name, const char* tag, QRect geometry) {
+        box = new QGroupBox(this);
+        box->setObjectName(name);
+        SetTag(box, tag);
+        box->setGeometry(geometry);
+    };
+    auto label = [&](QLabel*& l, QWidget* in, const char* name, const char* tag, int x, int y) {
+        l = new QLabel(in);
+        l->setObjectName(name);
+        SetTag(l, tag);
+        l->setGeometry(x, y, 210, 16);
+    };
+    auto box = [&](QPlainTextEdit*& t, QWidget* in, const char* name, const char* tip, QRect geometry,
+                   int max) {
+        t = new QPlainTextEdit(in);
+        t->setObjectName(name);
+        SetToolTipText(t, tip);
+        t->setGeometry(geometry);
+        t->setLineWrapMode(QPlainTextEdit::NoWrap);
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        t->setTabChangesFocus(true);
+        AddInputRules(t, max);
+    };
+
+    frame(fraMoreInfo, "fraMoreInfo", "1400", QRect(6, 4, 228, 262));
+    label(lblOS, fraMoreInfo, "lblOS", "1300", 8, 18);
+    txtOS = new QLineEdit(fraMoreInfo);
+    txtOS->setObjectName("txtOS");
+    SetToolTipText(txtOS, "1209");
+    txtOS->setGeometry(8, 34, 212, 22);
+    AddInputRules(txtOS, 50);
+    label(lblComponents, fraMoreInfo, "lblComponents", "1301", 8, 60);
+    box(txtComponents, fraMoreInfo, "txtComponents", "1210", QRect(8, 76, 212, 82), 300);
+    label(lblApplications, fraMoreInfo, "lblApplications", "1302", 8, 162);
+    box(txtApplications, fraMoreInfo, "txtApplications", "1211", QRect(8, 178, 212, 76), 300);
+
+    frame(fraProblem, "fraProblem", "1401", QRect(240, 4, 228, 170));
+    label(lblSymptoms, fraProblem, "lblSymptoms", "1303", 8, 18);
+    box(txtSymptoms, fraProblem, "txtSymptoms", "1212", QRect(8, 34, 212, 56), 300);
+    label(lblWhen, fraProblem, "lblWhen", "1304", 8, 94);
+    box(txtWhen, fraProblem, "txtWhen", "1213", QRect(8, 110, 212, 52), 300);
+
+    frame(fraOther, "fraOther", "1402", QRect(240, 178, 228, 88));
+    box(txtOtherComments, fraOther, "txtOtherComments", "1214", QRect(8, 20, 212, 60), 500);
+
+    cmdOk = new QPushButton(this);
+    cmdOk->setObjectName("cmdOk");
+    SetTag(cmdOk, "1600");
+    cmdOk->setGeometry(width() - 180, height() - 34, 84, 26);
+    cmdOk->setDefault(false);
+    cmdOk->setAutoDefault(false);
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName("cmdCancel");
+    SetTag(cmdCancel, "1601");
+    cmdCancel->setGeometry(width() - 90, height() - 34, 84, 26);
+    cmdCancel->setAutoDefault(false);
+    connect(cmdOk, &QPushButton::clicked, this, &frmComments::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmComments::cmdCancel_Click);
+
+    // Load.
+    LocalizeForm(this);
+    const auto ticket = VaultInfo().VaultSupportTicket();
+    ticket->LoadValues();
+    txtOS->setText(forms::FromVault(ticket->OperatingSystem()));
+    txtApplications->setPlainText(forms::FromVault(ticket->ApplicationsUsed()));
+    txtComponents->setPlainText(forms::FromVault(ticket->ComponentsNotDetected()));
+    txtOtherComments->setPlainText(forms::FromVault(ticket->OtherComments()));
+    txtSymptoms->setPlainText(forms::FromVault(ticket->Symptom()));
+    txtWhen->setPlainText(forms::FromVault(ticket->WhenOccurs()));
+}
+
+void frmComments::AddInputRules(QWidget* field, int maxLength) {
+    auto* input = new forms::FieldInput(field, maxLength);
+    input->KeyFilter = [this](const QKeyEvent& key) { return FilterKey(key); };
+    // A paste is refused as a whole when the clipboard holds a character above 127; brackets
+    // inside pasted text pass.
+    input->PasteFilter = [](const std::string& clipboard) {
+        if (SevenBit(clipboard))
+            return true;
+        ui::Ui().Beep();
+        return false;
+    };
+    input->CommitFilter = [](const QString& text) {
+        if (SevenBit(text) && !text.contains('[') && !text.contains(']'))
+            return true;
+        ui::Ui().Beep();
+        return false;
+    };
+}
+
+bool frmComments::FilterKey(const QKeyEvent& key) {
+    const QString text = key.text();
+    if (text == "[" || text == "]") {
+        ui::Ui().Beep();
+        return false;
+    }
+    if (!SevenBit(text)) {
+        ui::Ui().Beep();
+        return false;
+    }
+    return true;
+}
+
+bool frmComments::ValidateFields() {
+    QWidget* const fields[] = {txtApplications, txtComponents, txtOS, txtWhen, txtSymptoms, txtOtherComments};
+    for (QWidget* field : fields) {
+        const QString text = FieldText(field);
+        for (const char* label : kTicketLabels) {
+            if (text.contains(QLatin1String(label), Qt::CaseSensitive)) {
+                SelectText(field, QLatin1String(label));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void frmComments::SelectText(QWidget* field, const QString& text) {
+    const int start = static_cast<int>(FieldText(field).indexOf(text));
+    if (start < 0)
+        return;
+    const int length = static_cast<int>(text.size());
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->setSelection(start, length);
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(field)) {
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        box->setTextCursor(cursor);
+    }
+    field->setFocus();
+}
+
+void frmComments::cmdOk_Click() {
+    if (!ValidateFields()) {
+        ui::Ui().MsgBox("Invalid data!", ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+        return;
+    }
+    const auto ticket = VaultInfo().VaultSupportTicket();
+    ticket->OperatingSystem(forms::ToVault(txtOS->text()));
+    ticket->ApplicationsUsed(forms::ToVaultLines(txtApplications->toPlainText()));
+    ticket->ComponentsNotDetected(forms::ToVaultLines(txtComponents->toPlainText()));
+    ticket->OtherComments(forms::ToVaultLines(txtOtherComments->toPlainText()));
+    ticket->Symptom(forms::ToVaultLines(txtSymptoms->toPlainText()));
+    ticket->WhenOccurs(forms::ToVaultLines(txtWhen->toPlainText()));
+    ticket->SaveValues();
+    ticket->LoadValues();
+    if (frmMain* main = MainForm(); main && main->View())
+        main->View()->SetTicketText(ticket->SupportTicket());
+    accept();
+}
+
+void frmComments::cmdCancel_Click() {
+    reject();
+}
+
+}  // namespace nvxwin

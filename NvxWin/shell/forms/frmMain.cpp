@@ -1,0 +1,570 @@
+#include "nvxwin/forms/frmMain.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTime>
+#include <QToolButton>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "nvxwin/AppState.h"
+#include "nvxwin/LocalizeForm.h"
+#include "nvxwin/forms/Commands.h"
+#include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/frmAbout.h"
+#include "nvxwin/forms/frmComments.h"
+#include "nvxwin/forms/frmOptions.h"
+#include "nvxwin/forms/frmReadme.h"
+#include "nvxwin/forms/frmSuppInfo.h"
+#include "nvxwin/forms/frmView.h"
+#include "nvxwin/ui/Timer.h"
+#include "nvxwin/ui/UiServices.h"
+
+namespace nvxwin {
+namespace {
+
+using forms::Px;
+using forms::T;
+using ui::Ui;
+
+QPointer<frmMain>& TheMainForm() {
+    static QPointer<frmMain> form;
+    return form;
+}
+
+// Captions of the toolbar buttons by button index; 6 and 10 are separators.
+constexpr int kButtonCaptions[12] = {0, 1100, 1101, 1102, 1103, 1104, 0, 1105, 1106, 1107, 0, 1108};
+
+// The minimum size of the main window, in pixels.
+constexpr int kMinimumWidth = 640;
+constexpr int kMinimumHeight = 420;
+
+void Enable(QAction* action, bool enabled) {
+    if (action)
+        action->setEnabled(enabled);
+}
+
+// The remembered working directory goes back after the save dialog, which may have moved it.
+void RestoreDirectory(const std::filesystem::path& directory) {
+    std::filesystem::current_path(directory);
+}
+
+[[noreturn]] void ThrowFileError(const std::string& path) {
+    throw std::runtime_error(std::string(std::strerror(errno)) + ": " + path);
+}
+
+}  // namespace
+
+// ---- ToolBar ----------------------------------------------------------------------------
+
+QAction* ToolBar::Buttons(int index) const {
+    return index >= 1 && index <= ButtonCount() ? buttons_[static_cast<size_t>(index - 1)] : nullptr;
+}
+
+QAction* ToolBar::AddButton(const QString& caption, const QString& toolTipText, const QString& icon) {
+    QAction* button = addAction(QIcon(icon), caption);
+    button->setProperty("Caption", caption);
+    if (!toolTipText.isEmpty())
+        forms::SetToolTipText(button, toolTipText);
+    buttons_.push_back(button);
+    return button;
+}
+
+QAction* ToolBar::AddSeparator() {
+    QAction* separator = addSeparator();
+    buttons_.push_back(separator);
+    return separator;
+}
+
+int ToolBar::ButtonWidth(int index) const {
+    QWidget* widget = widgetForAction(Buttons(index));
+    return widget ? std::max(widget->sizeHint().width(), widget->minimumWidth()) : 0;
+}
+
+// ---- frmMain -----------------------------------------------------------------------------
+
+frmMain* MainForm() {
+    return TheMainForm();
+}
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("frmMain");
+    forms::EnsureImages();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Norvex for Windows");  // no Tag: the caption stays in every language
+    setWindowIcon(QIcon(":/nvxwin/images/norvex-icon.png"));
+    TheMainForm() = this;
+    ui::Ui().SetOwnerWindow(this);  // message boxes and dialogs centre on the main window
+
+    BuildMenus();
+    BuildToolbars();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusClock = new QLabel(StatusBar1);
+    StatusClock->setObjectName("StatusClock");
+    StatusBar1->addPermanentWidget(StatusClock);
+    setStatusBar(StatusBar1);
+    tmrClock = new ui::Timer(this);
+    connect(tmrClock, &ui::Timer::Tick, this, &frmMain::UpdateClock);
+    tmrClock->Interval(1000);
+    tmrClock->Enabled(true);
+    UpdateClock();
+
+    // The client area: the application workspace colour, or the viewer filling it.
+    workspace_ = new QStackedWidget(this);
+    workspace_->setObjectName("workspace");
+    auto* background = new QWidget(workspace_);
+    background->setObjectName("qt_workspace_background");
+    background->setBackgroundRole(QPalette::Dark);
+    background->setAutoFillBackground(true);
+    workspace_->addWidget(background);
+    setCentralWidget(workspace_);
+
+    // Load.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);  // the window cannot be made smaller
+    resize(Px(9696), Px(5916));
+    LocalizeForm(this);
+    FitToolbar();
+    tbrLogo->setMinimumWidth(Px(1530));
+    ApplyLoadStates();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+frmMain::~frmMain() {
+    if (TheMainForm() == this)
+        TheMainForm() = nullptr;
+}
+
+void frmMain::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    auto menu = [&](int index, const char* caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(QString("mnuMain_%1").arg(index));
+        mnuMain[static_cast<size_t>(index)] = m->menuAction();
+        return m;
+    };
+    auto item = [&](QMenu* m, auto& array, int index, const char* caption, auto handler) {
+        QAction* action = caption ? m->addAction(caption) : m->addSeparator();
+        array[static_cast<size_t>(index)] = action;
+        if (caption)
+            connect(action, &QAction::triggered, this, [this, index, handler] { (this->*handler)(index); });
+        return action;
+    };
+
+    QMenu* st = menu(1, "1000");
+    item(st, mnuST, 1, "1001", &frmMain::mnuST_Click);
+    item(st, mnuST, 2, "1002", &frmMain::mnuST_Click);
+    item(st, mnuST, 3, "1003", &frmMain::mnuST_Click);
+    item(st, mnuST, 4, "1004", &frmMain::mnuST_Click);
+    item(st, mnuST, 5, "1005", &frmMain::mnuST_Click);
+    item(st, mnuST, 8, nullptr, &frmMain::mnuST_Click);
+    item(st, mnuST, 9, "1006", &frmMain::mnuST_Click);
+    item(st, mnuST, 10, "1007", &frmMain::mnuST_Click);
+    item(st, mnuST, 11, nullptr, &frmMain::mnuST_Click);
+    item(st, mnuST, 12, "1008", &frmMain::mnuST_Click);
+    // The View item carries the viewer's open state; a click must not flip it on its own.
+    mnuST[1]->setCheckable(true);
+    connect(mnuST[1], &QAction::toggled, this, [this](bool checked) {
+        if (!settingViewState_) {
+            QSignalBlocker block(mnuST[1]);
+            mnuST[1]->setChecked(!checked);
+        }
+    });
+    for (int i : {2, 3, 5, 10}) mnuST[static_cast<size_t>(i)]->setEnabled(false);
+
+    QMenu* bios = menu(2, "1009");
+    item(bios, mnuBIOS, 1, "1010", &frmMain::mnuBIOS_Click);
+    item(bios, mnuBIOS, 2, "1004", &frmMain::mnuBIOS_Click);
+    item(bios, mnuBIOS, 3, "1011", &frmMain::mnuBIOS_Click);
+
+    QMenu* nvx = menu(3, "1018");
+    item(nvx, mnuNvx, 1, "1004", &frmMain::mnuNvx_Click);
+    item(nvx, mnuNvx, 2, "1011", &frmMain::mnuNvx_Click);
+
+    // Support Info is an item of the menu bar itself, without a menu.
+    mnuMain[4] = bar->addAction("1013");
+    connect(mnuMain[4], &QAction::triggered, this, [this] { mnuMain_Click(4); });
+
+    QMenu* tools = menu(5, "1012");
+    item(tools, mnuTools, 2, "1014", &frmMain::mnuTools_Click);
+
+    QMenu* help = menu(6, "1015");
+    item(help, mnuHelp, 1, "1016", &frmMain::mnuHelp_Click);
+    item(help, mnuHelp, 2, nullptr, &frmMain::mnuHelp_Click);
+    item(help, mnuHelp, 3, "1017", &frmMain::mnuHelp_Click);
+}
+
+void frmMain::BuildToolbars() {
+    CoolBar1 = new QToolBar(this);
+    CoolBar1->setObjectName("CoolBar1");
+    CoolBar1->setMovable(false);
+    CoolBar1->setFloatable(false);
+    CoolBar1->setAllowedAreas(Qt::TopToolBarArea);
+    CoolBar1->setMinimumHeight(Px(840));
+    addToolBar(Qt::TopToolBarArea, CoolBar1);
+
+    tbrMenu = new ToolBar(CoolBar1);
+    tbrMenu->setObjectName("tbrMenu");
+    tbrMenu->setIconSize(QSize(32, 32));
+    tbrMenu->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbrMenu->setMinimumHeight(Px(780));
+    const QString icons = ":/nvxwin/images/toolbar/";
+    tbrMenu->AddButton("1100", "1200", icons + "view.png");
+    tbrMenu->AddButton("1101", "1201", icons + "comments.png");
+    tbrMenu->AddButton("1102", "1202", icons + "email.png");
+    tbrMenu->AddButton("1103", "1203", icons + "saveas.png");
+    tbrMenu->AddButton("1104", "1204", icons + "print.png");
+    tbrMenu->AddSeparator();
+    tbrMenu->AddButton("1105", "1205", icons + "download.png");
+    tbrMenu->AddButton("1106", "1206", icons + "update.png");
+    tbrMenu->AddButton("1107", "1207", icons + "info.png");
+    tbrMenu->AddSeparator();
+    tbrMenu->AddButton("1108", "1208", icons + "support.png");
+    QAction* view = tbrMenu->Buttons(1);
+    view->setCheckable(true);  // a two-state button: pressed while the viewer is open
+    connect(view, &QAction::toggled, this, [this, view](bool checked) {
+        if (!settingViewState_) {
+            QSignalBlocker block(view);
+            view->setChecked(!checked);
+        }
+    });
+    for (int i = 2; i <= 5; ++i) tbrMenu->Buttons(i)->setEnabled(false);
+    for (int i = 1; i <= tbrMenu->ButtonCount(); ++i) {
+        if (tbrMenu->Buttons(i)->isSeparator())
+            continue;
+        connect(tbrMenu->Buttons(i), &QAction::triggered, this, [this, i] { tbrMenu_ButtonClick(i); });
+    }
+    CoolBar1->addWidget(tbrMenu);
+
+    auto* spacer = new QWidget(CoolBar1);
+    spacer->setObjectName("qt_coolbar_spacer");
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    CoolBar1->addWidget(spacer);
+
+    tbrLogo = new ToolBar(CoolBar1);
+    tbrLogo->setObjectName("tbrLogo");
+    tbrLogo->setIconSize(QSize(96, 36));
+    tbrLogo->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbrLogo->setMinimumHeight(Px(624));
+    QAction* logo = tbrLogo->AddButton(QString(), QString(), ":/nvxwin/images/norvex-logo.png");
+    logo->setToolTip("Norvex for Windows");
+    connect(logo, &QAction::triggered, this, [this] { tbrLogo_ButtonClick(1); });
+    CoolBar1->addWidget(tbrLogo);
+}
+
+void frmMain::ApplyLoadStates() {
+    if (!VaultInfo().VaultSupportTicket()->IsPresent()) {
+        tbrMenu->Buttons(1)->setEnabled(false);
+        mnuST[1]->setEnabled(false);
+    }
+    if (!ReadmeFile())
+        mnuHelp[1]->setEnabled(false);
+}
+
+void frmMain::ResetCommandStates() {
+    if (!VaultInfo().VaultSupportTicket()->IsPresent()) {
+        tbrMenu->Buttons(1)->setEnabled(false);
+        mnuST[1]->setEnabled(false);
+    }
+    if (!ReadmeFile())
+        mnuHelp[1]->setEnabled(false);
+    if (mnuST[1]->isChecked() && view_)
+        delete view_;
+    SetViewState(false);
+}
+
+void frmMain::SetViewState(bool open) {
+    settingViewState_ = true;
+    tbrMenu->Buttons(1)->setChecked(open);
+    mnuST[1]->setChecked(open);
+    settingViewState_ = false;
+    for (int i = 2; i <= 5; ++i) tbrMenu->Buttons(i)->setEnabled(open);
+    for (int i : {2, 3, 5, 10}) Enable(mnuST[static_cast<size_t>(i)], open);
+}
+
+void frmMain::SetButtonCaptions(bool shown) {
+    std::vector<QWidget*> widgets;
+    for (int i = 1; i <= tbrMenu->ButtonCount(); ++i) {
+        QAction* button = tbrMenu->Buttons(i);
+        if (button->isSeparator())
+            continue;
+        button->setText(shown ? T(kButtonCaptions[i]) : QString());
+        if (QWidget* widget = tbrMenu->widgetForAction(button)) {
+            widget->setMinimumWidth(0);
+            widgets.push_back(widget);
+        }
+    }
+    // The buttons share one width, that of the widest caption.
+    int width = 0;
+    for (QWidget* widget : widgets) width = std::max(width, widget->sizeHint().width());
+    for (QWidget* widget : widgets) widget->setMinimumWidth(width);
+    captionsShown_ = shown;
+}
+
+void frmMain::FitToolbar() {
+    SetButtonCaptions(true);
+    if (NeededToolbarWidth() > width())
+        SetButtonCaptions(false);
+    tbrMenu->setMinimumHeight(Px(780));
+    CoolBar1->update();
+    tbrMenu->update();
+}
+
+int frmMain::NeededToolbarWidth() const {
+    return static_cast<int>(std::lround(tbrMenu->ButtonWidth(1) * 9 + tbrMenu->ButtonWidth(10) * 2 +
+                                        tbrLogo->ButtonWidth(1) + 200.0 / 15.0));
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitToolbar();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (readme_)
+        delete readme_;  // the readme window goes with the main window
+    if (view_)
+        delete view_;
+    event->accept();
+}
+
+template <typename Command>
+void frmMain::RunCommand(Command&& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        Ui().MsgBox(error.what(), ui::vbOKOnly | ui::vbInformation, std::string());
+    } catch (...) {
+        Ui().MsgBox("Unexpected error", ui::vbOKOnly | ui::vbInformation, std::string());
+    }
+}
+
+// ---- dispatch ----------------------------------------------------------------------------
+
+void frmMain::ShowST() {
+    if (mnuST[1]->isEnabled())
+        tbrMenu_ButtonClick(1);
+}
+
+void frmMain::tbrMenu_ButtonClick(int index) {
+    RunCommand([&] {
+        switch (index) {
+            case 1:
+                View_Click();
+                break;
+            case 2: {
+                frmComments comments(this);
+                forms::ShowModal(comments);
+                break;
+            }
+            case 3:
+                RunLaterCommand(LaterCommand::SendSupportTicket, *this);
+                break;
+            case 4:
+                SaveAs_Click();
+                break;
+            case 5:
+                Print_Click();
+                break;
+            case 7:
+                RunLaterCommand(LaterCommand::BIOSDownload, *this);
+                break;
+            case 8:
+                RunLaterCommand(LaterCommand::BIOSUpdate, *this);
+                break;
+            case 9:
+                RunLaterCommand(LaterCommand::BIOSInfo, *this);
+                break;
+            case 11:
+                SupportInfo_Click();
+                break;
+            default:
+                break;  // 6 and 10 are separators
+        }
+    });
+}
+
+void frmMain::tbrLogo_ButtonClick(int index) {
+    if (index == 1)
+        RunCommand([&] { About_Click(); });
+}
+
+void frmMain::mnuMain_Click(int index) {
+    if (index == 4)
+        tbrMenu_ButtonClick(11);
+}
+
+void frmMain::mnuST_Click(int index) {
+    switch (index) {
+        case 1:
+            tbrMenu_ButtonClick(1);
+            break;
+        case 2:
+            tbrMenu_ButtonClick(2);
+            break;
+        case 3:
+            tbrMenu_ButtonClick(3);
+            break;
+        case 4:
+            RunCommand([&] { RunLaterCommand(LaterCommand::UpdateSupportTicket, *this); });
+            break;
+        case 5:
+            tbrMenu_ButtonClick(4);
+            break;
+        case 9:
+            PrintSetup_Click();
+            break;
+        case 10:
+            tbrMenu_ButtonClick(5);
+            break;
+        case 12:
+            close();
+            break;
+        default:
+            break;
+    }
+}
+
+void frmMain::mnuBIOS_Click(int index) {
+    if (index >= 1 && index <= 3)
+        tbrMenu_ButtonClick(index + 6);
+}
+
+void frmMain::mnuNvx_Click(int index) {
+    if (index == 1)
+        RunCommand([&] { RunLaterCommand(LaterCommand::PackageUpdate, *this); });
+    if (index == 2)
+        RunCommand([&] { RunLaterCommand(LaterCommand::PackageInfo, *this); });
+}
+
+void frmMain::mnuTools_Click(int index) {
+    if (index == 2)
+        RunCommand([&] { Options_Click(); });
+}
+
+void frmMain::mnuHelp_Click(int index) {
+    if (index == 1)
+        RunCommand([&] { Readme_Click(); });
+    if (index == 3)
+        RunCommand([&] { About_Click(); });
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+void frmMain::View_Click() {
+    bool open;
+    if (mnuST[1]->isChecked()) {
+        delete view_;
+        open = false;
+    } else {
+        auto* view = new frmView(workspace_);
+        workspace_->addWidget(view);
+        workspace_->setCurrentWidget(view);
+        view_ = view;
+        open = true;
+    }
+    SetViewState(open);
+}
+
+void frmMain::SaveAs_Click() {
+    const std::filesystem::path remembered = std::filesystem::current_path();
+    ui::SaveDialogRequest request;
+    request.title = T(1507).toStdString();
+    request.fileName = "QMSuppT.txt";
+    request.defaultExtension = ".txt";
+    request.filter = "Text (*.txt)|*.txt|All Files (*.*)|*.*";
+    const auto path = Ui().SaveFileDialog(request);
+    if (!path) {
+        std::error_code ignored;
+        std::filesystem::current_path(remembered, ignored);
+        return;
+    }
+    {
+        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+        if (!file)
+            ThrowFileError(*path);
+        file << VaultInfo().VaultSupportTicket()->SupportTicket() << "\r\n";
+        file.close();
+        if (!file)
+            ThrowFileError(*path);
+    }
+    RestoreDirectory(remembered);
+}
+
+void frmMain::Print_Click() {
+    const bool selection = view_ && view_->HasSelection();
+    ui::PrintDialogRequest request;
+    request.title = T(1104).toStdString();
+    request.selectionAvailable = selection;
+    if (!Ui().PrintDialog(request))
+        return;
+    const std::string text =
+        selection ? view_->SelectedPart() : VaultInfo().VaultSupportTicket()->SupportTicket();
+    Ui().PrintText(forms::FromVault(text).toStdString());
+}
+
+void frmMain::PrintSetup_Click() {
+    try {
+        Ui().PrintSetupDialog(T(1506).toStdString());
+    } catch (...) {
+        // a cancel or any other failure of the setup is ignored
+    }
+}
+
+void frmMain::SupportInfo_Click() {
+    if (supportInfoBusy_)
+        return;
+    supportInfoBusy_ = true;
+    struct ClearBusy {
+        bool& flag;
+        ~ClearBusy() { flag = false; }
+    } clear{supportInfoBusy_};
+    if (VaultInfo().VaultSystem()->SystemType() == "MERIDIAN") {
+        frmSuppInfoMERIDIAN info(this);
+        forms::ShowModal(info);
+    } else {
+        frmSuppInfo info(this);
+        forms::ShowModal(info);
+    }
+}
+
+void frmMain::Readme_Click() {
+    if (!readme_)
+        readme_ = new frmReadme(this);
+    if (const auto readme = ReadmeFile())
+        readme_->txtOut->setPlainText(forms::FromVault(readme->Buffer()));
+    readme_->show();
+    readme_->raise();
+}
+
+void frmMain::About_Click() {
+    frmAbout about(this);
+    forms::ShowModal(about);
+}
+
+void frmMain::Options_Click() {
+    frmOptions options(this);
+    forms::ShowModal(options);
+}
+
+void frmMain::UpdateClock() {
+    StatusClock->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
+}
+
+}  // namespace nvxwin

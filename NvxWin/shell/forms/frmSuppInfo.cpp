@@ -1,0 +1,152 @@
+#include "nvxwin/forms/frmSuppInfo.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <optional>
+
+#include "nvxwin/AppState.h"
+#include "nvxwin/LocalizeForm.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/forms/FormSupport.h"
+
+namespace nvxwin {
+namespace {
+
+using forms::Px;
+using forms::SetTag;
+using forms::SetToolTipText;
+
+bool NotAvailable(const std::string& identification) {
+    const auto text = FindText(1720);
+    return text && identification == *text;
+}
+
+std::optional<char> HexCharacter(const std::string& pair) {
+    int code = 0;
+    for (const char c : pair) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
+        code = code * 16 + digit;
+    }
+    if (pair.size() != 2 || code == 0)
+        return std::nullopt;
+    return static_cast<char>(code);
+}
+
+// A read-only, grey field of the support windows, with its label.
+QLineEdit* Row(QWidget* frame, QLabel*& label, const char* labelName, const char* labelTag, const char* name,
+               const char* tip, int y) {
+    label = new QLabel(frame);
+    label->setObjectName(labelName);
+    SetTag(label, labelTag);
+    label->setGeometry(8, y + 3, 100, 16);
+    auto* field = new QLineEdit(frame);
+    field->setObjectName(name);
+    SetToolTipText(field, tip);
+    field->setGeometry(108, y, frame->width() - 116, 22);
+    field->setReadOnly(true);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    field->setPalette(palette);
+    return field;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, const char* tag, QRect geometry) {
+    auto* frame = new QGroupBox(parent);
+    frame->setObjectName(name);
+    SetTag(frame, tag);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+QPushButton* OkButton(QDialog* dialog, int y) {
+    auto* ok = new QPushButton(dialog);
+    ok->setObjectName("OKButton");
+    SetTag(ok, "1600");
+    ok->setGeometry((dialog->width() - 84) / 2, y, 84, 26);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    return ok;
+}
+
+void FixedDialog(QDialog* dialog, const char* name, int twipsWidth, int twipsHeight) {
+    dialog->setObjectName(name);
+    SetTag(dialog, "1208");
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(Px(twipsWidth) - 6, Px(twipsHeight) - 25);
+}
+
+}  // namespace
+
+std::string PcIdentificationText(const std::string& identification) {
+    return NotAvailable(identification) ? identification : identification + "h";
+}
+
+std::string MeridianIdentificationText(const std::string& identification) {
+    if (NotAvailable(identification))
+        return identification;
+    std::string text = identification + "h (";
+    const size_t n = identification.size();
+    if (n >= 4)
+        if (const auto c = HexCharacter(identification.substr(n - 4, 2)))
+            text += *c;
+    if (n >= 2)
+        if (const auto c = HexCharacter(identification.substr(n - 2, 2)))
+            text += *c;
+    return text + ")";
+}
+
+frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
+    FixedDialog(this, "frmSuppInfo", 3828, 2124);
+    fraPC = Frame(this, "fraPC", "1408", QRect(6, 4, width() - 12, 72));
+    txtIdentification =
+        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
+    txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 44);
+    OKButton = OkButton(this, 82);
+    // The monitor frame lies below the window's visible area; its fields are filled all the same.
+    fraMonitor = Frame(this, "fraMonitor", "1409", QRect(6, Px(3480), width() - 12, 72));
+    txtMonIdentification = Row(fraMonitor, lblMonIdentification, "lblMonIdentification", "1311",
+                               "txtMonIdentification", "1226", 18);
+    txtMonSerialNumber =
+        Row(fraMonitor, lblMonSerialNumber, "lblMonSerialNumber", "1312", "txtMonSerialNumber", "1227", 44);
+
+    // Load.
+    LocalizeForm(this);
+    const auto system = VaultInfo().VaultSystem();
+    system->LoadValues();
+    txtIdentification->setText(forms::FromModel(PcIdentificationText(system->Identification())));
+    txtSerialNumber->setText(forms::FromModel(system->SerialNumber()));
+    txtMonIdentification->setText(forms::FromModel(system->MonitorID()));
+    txtMonSerialNumber->setText(forms::FromModel(system->MonitorSN()));
+}
+
+frmSuppInfoMERIDIAN::frmSuppInfoMERIDIAN(QWidget* parent) : QDialog(parent) {
+    FixedDialog(this, "frmSuppInfoMERIDIAN", 3840, 2784);
+    fraPC = Frame(this, "fraPC", "1408", QRect(6, 4, width() - 12, 98));
+    fraPC->setToolTip("machine informations");
+    txtIdentification =
+        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
+    txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 44);
+    txtBornDate = Row(fraPC, lblBornDate, "lblBornDate", "1313", "txtBornDate", "1228", 70);
+    OKButton = OkButton(this, 110);
+
+    // Load.
+    LocalizeForm(this);
+    const auto system = VaultInfo().VaultSystem();
+    system->LoadValues();
+    txtIdentification->setText(forms::FromModel(MeridianIdentificationText(system->Identification())));
+    txtSerialNumber->setText(forms::FromModel(system->SerialNumber()));
+    txtBornDate->setText(forms::FromModel(system->BornDate()));
+}
+
+}  // namespace nvxwin

@@ -1,0 +1,47 @@
+#pragma once
+// What every window of the shell shares: twips, localized and Vault texts, the designer's marks
+// that LocalizeForm reads, and the modal show that tests can take over.
+#include <QString>
+#include <cmath>
+#include <functional>
+#include <string>
+
+class QDialog;
+class QObject;
+class QWidget;
+
+namespace nvxwin::forms {
+
+// Window sizes are designed in twips; the screen has 15 twips to a pixel.
+inline int Px(double twips) {
+    return static_cast<int>(std::lround(twips / 15.0));
+}
+
+// Text number `number` of the current language (UTF-8 in the table).
+QString T(long number);
+
+// Vault files are single-byte text: shown as Latin-1 and written back as Latin-1.
+QString FromVault(const std::string& bytes);
+std::string ToVault(const QString& text);
+
+// A model's value: Vault or tool bytes as Latin-1, except the texts the models put in for what
+// they have not learnt ("Not available", "Unknown"), which come from the text table as UTF-8.
+QString FromModel(const std::string& value);
+
+// A multi-line text box hands its text back with CR LF line breaks, as the ticket stores them.
+std::string ToVaultLines(const QString& text);
+
+// The designer's marks: the text numbers that LocalizeForm translates.
+void SetTag(QObject* control, const QString& tag);
+void SetToolTipText(QObject* control, const QString& number);
+
+// Shows a dialog modally and gives its result. A test installs a hook that receives the dialog,
+// already shown, in place of the modal loop; the dialog is closed when the hook returns.
+int ShowModal(QDialog& dialog);
+using ModalHook = std::function<void(QDialog&)>;
+void SetModalHook(ModalHook hook);  // empty restores the modal loop
+
+// Registers the program's pictures (called by the windows that show them).
+void EnsureImages();
+
+}  // namespace nvxwin::forms

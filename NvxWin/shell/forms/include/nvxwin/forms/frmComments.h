@@ -1,0 +1,49 @@
+#pragma once
+// The comments editor: the three user sections of the support ticket. Keeps square brackets,
+// characters above 127 and the ticket's own field labels out of the fields, because the ticket
+// is cut into values by its section heads and labels.
+#include <QDialog>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace nvxwin {
+
+namespace forms {
+class FieldInput;
+}
+
+class frmComments : public QDialog {
+    Q_OBJECT
+public:
+    // Load: localizes, reloads the ticket from the Vault and fills the six fields.
+    explicit frmComments(QWidget* parent = nullptr);
+
+    QGroupBox *fraMoreInfo = nullptr, *fraProblem = nullptr, *fraOther = nullptr;
+    QLabel *lblOS = nullptr, *lblComponents = nullptr, *lblApplications = nullptr, *lblSymptoms = nullptr,
+           *lblWhen = nullptr;
+    QLineEdit* txtOS = nullptr;                                           // one line, at most 50
+    QPlainTextEdit *txtComponents = nullptr, *txtApplications = nullptr;  // at most 300
+    QPlainTextEdit *txtSymptoms = nullptr, *txtWhen = nullptr;            // at most 300
+    QPlainTextEdit* txtOtherComments = nullptr;                           // at most 500
+    QPushButton *cmdOk = nullptr, *cmdCancel = nullptr;
+
+    // The ticket's field labels, compared exactly, in the order they are looked for.
+    static const std::array<const char*, 5> kTicketLabels;
+
+    void cmdOk_Click();
+    void cmdCancel_Click();
+
+private:
+    // The key rule of every field: may refuse the key (with a beep).
+    bool FilterKey(const QKeyEvent& key);
+    bool ValidateFields();
+    void SelectText(QWidget* field, const QString& text);
+    void AddInputRules(QWidget* field, int maxLength);
+};
+
+}  // namespace nvxwin

@@ -1,0 +1,124 @@
+#pragma once
+// The main window: the menu bar, the eleven-button toolbar with the logo button in the tool
+// area, the status bar with its clock, and the support-ticket viewer as its one child. Every
+// command of the program starts here.
+#include <QMainWindow>
+#include <QPointer>
+#include <QToolBar>
+#include <array>
+
+#include "nvxwin/forms/frmReadme.h"
+#include "nvxwin/forms/frmView.h"
+
+class QLabel;
+class QStackedWidget;
+
+namespace nvxwin {
+
+namespace ui {
+class Timer;
+}
+
+// A toolbar whose buttons are numbered from 1 as the designer placed them; separators count.
+class ToolBar : public QToolBar {
+    Q_OBJECT
+public:
+    using QToolBar::QToolBar;
+    QAction* Buttons(int index) const;  // null outside 1..count
+    int ButtonCount() const { return static_cast<int>(buttons_.size()); }
+    QAction* AddButton(const QString& caption, const QString& toolTipText, const QString& icon);
+    QAction* AddSeparator();
+    // Width of a button's widget as laid out for its current caption.
+    int ButtonWidth(int index) const;
+
+private:
+    std::vector<QAction*> buttons_;
+};
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Load: the minimum size, localized captions, the toolbar fit and the states of View and
+    // Readme. Creates the machine-information aggregate on first use.
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    QToolBar* CoolBar1 = nullptr;
+    ToolBar* tbrMenu = nullptr;  // buttons 1..11; 6 and 10 are separators
+    ToolBar* tbrLogo = nullptr;  // button 1: the product logo
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusClock = nullptr;  // the status bar's one panel: the current time
+    ui::Timer* tmrClock = nullptr;
+
+    // Menu items, indexed as the designer numbered them (index 0 and gaps are null).
+    std::array<QAction*, 7> mnuMain{};
+    std::array<QAction*, 13> mnuST{};
+    std::array<QAction*, 4> mnuBIOS{};
+    std::array<QAction*, 3> mnuNvx{};
+    std::array<QAction*, 3> mnuTools{};
+    std::array<QAction*, 4> mnuHelp{};
+
+    // Opens the viewer when View is enabled (the word "VIEWST" at start-up).
+    void ShowST();
+
+    // The command of a toolbar button; errors end it with an information box.
+    void tbrMenu_ButtonClick(int index);
+    void tbrLogo_ButtonClick(int index);
+    void mnuMain_Click(int index);
+    void mnuST_Click(int index);
+    void mnuBIOS_Click(int index);
+    void mnuNvx_Click(int index);
+    void mnuTools_Click(int index);
+    void mnuHelp_Click(int index);
+
+    // The viewer and the readme window while they are open; null otherwise.
+    frmView* View() const { return view_; }
+    frmReadme* Readme() const { return readme_; }
+    bool SupportInfoBusy() const { return supportInfoBusy_; }
+
+    // Back to the load state after the Vault changed under the program (a package update):
+    // the viewer closes and the commands that need it are disabled again.
+    void ResetCommandStates();
+
+    // The toolbar fit: captions when the eleven buttons fit the window's width, pictures only
+    // when they do not.
+    void FitToolbar();
+    // The width the toolbar needs with the buttons as they are now.
+    int NeededToolbarWidth() const;
+    bool CaptionsShown() const { return captionsShown_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolbars();
+    void SetButtonCaptions(bool shown);
+    void ApplyLoadStates();
+    void SetViewState(bool open);
+    template <typename Command>
+    void RunCommand(Command&& command);
+
+    void View_Click();
+    void SaveAs_Click();
+    void Print_Click();
+    void PrintSetup_Click();
+    void SupportInfo_Click();
+    void Readme_Click();
+    void About_Click();
+    void Options_Click();
+    void UpdateClock();
+
+    QStackedWidget* workspace_ = nullptr;
+    QPointer<frmView> view_;
+    QPointer<frmReadme> readme_;
+    bool supportInfoBusy_ = false;
+    bool settingViewState_ = false;
+    bool captionsShown_ = true;
+};
+
+// The main window while it is loaded; null before and after.
+frmMain* MainForm();
+
+}  // namespace nvxwin

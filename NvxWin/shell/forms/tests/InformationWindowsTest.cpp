@@ -1,0 +1,84 @@
+// The about box, the two support-information windows and their identification text.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "../../testing/ShellWorld.h"
+#include "nvxwin/forms/frmAbout.h"
+#include "nvxwin/forms/frmSuppInfo.h"
+
+namespace nvxwin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::ShellWorld;
+
+TEST(VersionText, MinorHasTwoDigitsAndRevisionFour) {
+    EXPECT_EQ(VersionText(3, 0, 47).toStdString(), "3.00.0047");
+    EXPECT_EQ(VersionText(3, 1, 5).toStdString(), "3.01.0005");
+}
+
+TEST(IdentificationText, TheNotebookWindowAddsTheCharactersOfTheLastTwoPairs) {
+    EXPECT_EQ(PcIdentificationText("1A"), "1Ah");
+    EXPECT_EQ(MeridianIdentificationText("024841"), "024841h (HA)");
+    EXPECT_EQ(MeridianIdentificationText("02zz41"), "02zz41h (A)");
+    EXPECT_EQ(MeridianIdentificationText("4"), "4h ()");
+    EXPECT_EQ(MeridianIdentificationText("Not available"), "Not available");
+    EXPECT_EQ(PcIdentificationText("Not available"), "Not available");
+}
+
+TEST_F(ShellWorld, AboutBoxShowsTheProgramsVersionAndTexts) {
+    frmAbout about;
+    EXPECT_EQ(about.windowTitle().toStdString(), "About Norvex for Windows");
+    EXPECT_EQ(about.lblVer->text(),
+              VersionText(NVXWIN_VERSION_MAJOR, NVXWIN_VERSION_MINOR, NVXWIN_VERSION_REVISION));
+    EXPECT_EQ(about.lblVersion->text().toStdString(), "Version");
+    EXPECT_EQ(
+        about.lblDescription->text().toStdString(),
+        "This tool is part of QM Norvex. QM Norvex is QM's hardware diagnostics solution including off-line "
+        "diagnostics, BIOS updates, and e-support capabilities.");
+    EXPECT_EQ(about.lblDisclaimer->text().toStdString(),
+              "Warning: For use only on supported QM computers with a Utility Partition.");
+    EXPECT_EQ(about.cmdOK->text().toStdString(), "OK");
+    EXPECT_TRUE(about.cmdOK->isDefault());
+    EXPECT_FALSE(about.Image2->pixmap().isNull()) << "the product logo is compiled in";
+}
+
+TEST_F(ShellWorld, NotebookSupportWindowShowsIdentificationSerialAndServiceId) {
+    vault.write("Network.ini", "[VaultConf]\r\nUSE_NET=NO\r\n");
+    frmSuppInfoMERIDIAN info;
+    EXPECT_EQ(info.windowTitle().toStdString(), "Support Information");
+    EXPECT_EQ(info.txtIdentification->text().toStdString(), "024841h (HA)");
+    EXPECT_EQ(info.txtSerialNumber->text().toStdString(), "CN20451234");
+    EXPECT_EQ(info.txtBornDate->text().toStdString(), "12045");
+    EXPECT_TRUE(info.txtIdentification->isReadOnly());
+    EXPECT_EQ(info.fraPC->toolTip().toStdString(), "machine informations");
+    EXPECT_EQ(info.lblBornDate->text().toStdString(), "Service ID:");
+}
+
+TEST_F(ShellWorld, SupportWindowsRunTheIdentificationAtEachOpening) {
+    frmSuppInfo first;
+    EXPECT_EQ(first.txtIdentification->text().toStdString(), "024841h");
+    Machine(
+        nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion, "HB.M1.12"));
+    frmSuppInfo second;
+    EXPECT_EQ(second.txtIdentification->text().toStdString(), "024842h");
+    // The monitor frame lies below the visible area.
+    EXPECT_GE(second.fraMonitor->y(), second.height());
+}
+
+TEST_F(ShellWorld, WithoutIdentificationBothWindowsSayNotAvailableInTheUsersLanguage) {
+    nvx::test::WriteFile(dir / "smbios.bin", "");  // no SMBIOS tables to read
+    SetLanguageIndex(kFrench);
+    const QString notAvailable = QString::fromStdString(LoadText(1720));
+    frmSuppInfo info;
+    EXPECT_EQ(info.txtIdentification->text(), notAvailable);
+    frmSuppInfoMERIDIAN notebook;
+    EXPECT_EQ(notebook.txtIdentification->text(), notAvailable);
+    EXPECT_NE(notAvailable.toStdString(), "Not available");
+}
+
+}  // namespace
+}  // namespace nvxwin

@@ -1,0 +1,286 @@
+// The main window: the state table of View, the toolbar fit, the minimum size, the dispatch with
+// its error box, Save As with the working directory, Print Setup, Support Info's busy flag, the
+// readme window and the end of the window.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "../../testing/ShellWorld.h"
+#include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmReadme.h"
+#include "nvxwin/forms/frmSuppInfo.h"
+#include "nvxwin/forms/frmView.h"
+
+namespace nvxwin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::ShellWorld;
+
+struct MainWindowTest : ShellWorld {
+    QPointer<frmMain> main;
+    void Load() {
+        main = new frmMain;
+        main->show();
+    }
+    ~MainWindowTest() override { delete main; }
+
+    // Every enabled or checked state the viewer decides, as one text: menu items, then buttons.
+    std::string States() const {
+        std::string s;
+        auto mark = [&](QAction* a) { s += !a->isEnabled() ? '-' : a->isChecked() ? 'X' : '+'; };
+        for (int i : {1, 2, 3, 4, 5, 9, 10, 12}) mark(main->mnuST[static_cast<size_t>(i)]);
+        s += ' ';
+        for (int i : {1, 2, 3, 4, 5, 7, 8, 9, 11}) mark(main->tbrMenu->Buttons(i));
+        s += ' ';
+        mark(main->mnuHelp[1]);
+        return s;
+    }
+};
+
+TEST_F(MainWindowTest, ViewerStatesFollowTheTable) {
+    DemoVault();
+    LoadReadmeFile();
+    Load();
+    //                      mnuST 1 2 3 4 5 9 10 12   buttons 1-5, 7-9, 11   readme
+    EXPECT_EQ(States(), "+--+-+-+ +----++++ +") << "viewer closed";
+    EXPECT_EQ(main->View(), nullptr);
+
+    main->tbrMenu_ButtonClick(1);
+    EXPECT_EQ(States(), "X+++++++ X++++++++ +") << "viewer open";
+    ASSERT_NE(main->View(), nullptr);
+    EXPECT_EQ(main->View()->txtContainer->toPlainText().toStdString().substr(0, 21), "Norvex Support Ticket");
+    app.processEvents();
+    EXPECT_EQ(main->View()->size(), main->centralWidget()->size()) << "the viewer fills the client area";
+
+    main->mnuST_Click(1);  // the menu item runs the same command
+    EXPECT_EQ(States(), "+--+-+-+ +----++++ +") << "closed again";
+    EXPECT_EQ(main->View(), nullptr);
+
+    // A click on the two-state button itself: Qt's own toggle does not get ahead of the command.
+    main->tbrMenu->Buttons(1)->trigger();
+    EXPECT_EQ(States(), "X+++++++ X++++++++ +");
+    main->ShowST();  // open already: ShowST runs View, as the word does at start-up
+    EXPECT_EQ(States(), "+--+-+-+ +----++++ +");
+}
+
+TEST_F(MainWindowTest, WithoutTicketOrReadmeTheirCommandsAreDisabled) {
+    Load();  // empty Vault
+    EXPECT_EQ(States(), "---+-+-+ -----++++ -");
+    main->ShowST();
+    EXPECT_EQ(main->View(), nullptr);
+    EXPECT_EQ(States(), "---+-+-+ -----++++ -");
+}
+
+TEST_F(MainWindowTest, PackageUpdateResetPutsTheLoadStatesBack) {
+    DemoVault();
+    LoadReadmeFile();
+    Load();
+    main->ShowST();
+    fs::remove(vault.path() / "qmsuppt.txt");
+    fs::remove(vault.path() / "readme.txt");
+    ReplaceVaultInfo();
+    LoadReadmeFile();
+    main->ResetCommandStates();
+    EXPECT_EQ(main->View(), nullptr);
+    EXPECT_EQ(States(), "---+-+-+ -----++++ -");
+}
+
+TEST_F(MainWindowTest, CaptionsGoAllAtOnceWhenTheButtonsDoNotFit) {
+    DemoVault();
+    Load();
+    main->resize(1600, 600);
+    ASSERT_TRUE(main->CaptionsShown());
+    const int needed = main->NeededToolbarWidth();
+    ASSERT_GT(needed, 640) << "the captions of this font fit any width; the narrow case cannot be shown";
+    for (int i : {1, 5, 11}) EXPECT_FALSE(main->tbrMenu->Buttons(i)->text().isEmpty());
+    EXPECT_EQ(main->tbrMenu->Buttons(1)->toolTip().toStdString(), "View Support Ticket");
+
+    main->resize(needed - 1, 600);
+    EXPECT_FALSE(main->CaptionsShown());
+    for (int i = 1; i <= 11; ++i) EXPECT_TRUE(main->tbrMenu->Buttons(i)->text().isEmpty()) << i;
+    EXPECT_EQ(main->tbrMenu->Buttons(1)->toolTip().toStdString(), "View Support Ticket");
+
+    main->resize(needed, 600);
+    EXPECT_TRUE(main->CaptionsShown());
+    EXPECT_EQ(main->tbrMenu->Buttons(7)->text().toStdString(), "Download");
+    EXPECT_EQ(main->tbrMenu->Buttons(11)->text().toStdString(), "Support");
+}
+
+TEST_F(MainWindowTest, CannotBeMadeSmallerThan640By420) {
+    Load();
+    main->resize(200, 100);
+    EXPECT_EQ(main->size(), QSize(640, 420));
+    main->resize(641, 300);
+    EXPECT_EQ(main->size(), QSize(641, 420));
+    EXPECT_EQ(main->windowTitle().toStdString(), "Norvex for Windows");
+}
+
+TEST_F(MainWindowTest, CommandsStillToComeSayNotAvailableYet) {
+    DemoVault();
+    Load();
+    main->ShowST();
+    struct Case {
+        std::function<void()> click;
+        const char* title;
+    };
+    const Case cases[] = {
+        {[&] { main->tbrMenu_ButtonClick(3); }, "Send via e-mail"},
+        {[&] { main->mnuST_Click(3); }, "Send via e-mail"},
+        {[&] { main->mnuST_Click(4); }, "Update Support Ticket"},
+        {[&] { main->tbrMenu_ButtonClick(7); }, "Download BIOS"},
+        {[&] { main->mnuBIOS_Click(2); }, "Update BIOS"},
+        {[&] { main->mnuBIOS_Click(3); }, "BIOS Info"},
+        {[&] { main->mnuNvx_Click(1); }, "Norvex in the QM Utility Partition"},
+        {[&] { main->mnuNvx_Click(2); }, "Norvex Info"},
+    };
+    for (const auto& c : cases) {
+        ui->messages.clear();
+        c.click();
+        ASSERT_EQ(ui->messages.size(), 1u) << c.title;
+        EXPECT_EQ(ui->messages[0].prompt, kNotAvailableYet);
+        EXPECT_EQ(ui->messages[0].title, c.title);
+        EXPECT_EQ(ui->messages[0].style, ui::vbInformation);
+    }
+    EXPECT_EQ(wsp->shutdowns, 0);
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, AnErrorInACommandEndsItWithItsDescription) {
+    DemoVault();
+    Load();
+    int runs = 0;
+    SetCommandHandler(LaterCommand::BIOSUpdate, [&](frmMain&) {
+        ++runs;
+        throw std::runtime_error("The BIOS image is damaged.");
+    });
+    main->mnuBIOS_Click(2);
+    SetCommandHandler(LaterCommand::BIOSUpdate, {});
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].prompt, "The BIOS image is damaged.");
+    EXPECT_EQ(ui->messages[0].style, ui::vbInformation);
+    EXPECT_EQ(ui->messages[0].title, "");
+    EXPECT_TRUE(main->isVisible());
+}
+
+// A save dialog that, like some desktops' dialogs, moves the current directory.
+struct WanderingSaveDialog : ui::ScriptedUi {
+    fs::path wanderTo;
+    std::optional<std::string> SaveFileDialog(const ui::SaveDialogRequest& request) override {
+        fs::current_path(wanderTo);
+        return ScriptedUi::SaveFileDialog(request);
+    }
+};
+
+TEST_F(MainWindowTest, SaveAsWritesTheTicketAndPutsTheDirectoryBack) {
+    DemoVault();
+    auto dialog = std::make_shared<WanderingSaveDialog>();
+    dialog->wanderTo = dir / "tmp";
+    ui::SetUi(dialog);
+    Load();
+    main->ShowST();
+    const fs::path target = dir / "saved" / "ticket.txt";
+    fs::create_directories(target.parent_path());
+    nvx::test::WriteFile(target,
+                         "old content that is longer than nothing at all, to be truncated................");
+    dialog->saveAnswers = {target.string()};
+    const fs::path before = fs::current_path();
+
+    main->tbrMenu_ButtonClick(4);
+    ASSERT_EQ(dialog->saveRequests.size(), 1u);
+    EXPECT_EQ(dialog->saveRequests[0].title, "Save Support Ticket As");
+    EXPECT_EQ(dialog->saveRequests[0].fileName, "QMSuppT.txt");
+    EXPECT_EQ(dialog->saveRequests[0].defaultExtension, ".txt");
+    EXPECT_EQ(dialog->saveRequests[0].filter, "Text (*.txt)|*.txt|All Files (*.*)|*.*");
+    EXPECT_EQ(nvx::test::ReadFile(target), vault.read("qmsuppt.txt") + "\r\n");
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_TRUE(dialog->messages.empty());
+
+    // Cancelled: nothing written, no message, the directory back all the same.
+    fs::remove(target);
+    main->mnuST_Click(5);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_TRUE(dialog->messages.empty());
+
+    // A file that cannot be created: the error's description, and nothing else changes.
+    dialog->saveAnswers = {(dir / "no-such-folder" / "t.txt").string()};
+    main->tbrMenu_ButtonClick(4);
+    ASSERT_EQ(dialog->messages.size(), 1u);
+    EXPECT_NE(dialog->messages[0].prompt.find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(dialog->messages[0].style, ui::vbInformation);
+}
+
+TEST_F(MainWindowTest, PrintSetupShowsItsTitleAndIgnoresACancel) {
+    Load();
+    ui->printAnswers = {false};
+    main->mnuST_Click(9);
+    EXPECT_EQ(ui->printSetupTitles, std::vector<std::string>{"Print Setup"});
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_TRUE(ui->printed.empty());
+}
+
+TEST_F(MainWindowTest, SupportInfoIsNotOpenedTwiceWhileBusy) {
+    DemoVault();
+    Load();
+    int windows = 0;
+    std::string identification;
+    forms::SetModalHook([&](QDialog& dialog) {
+        ++windows;
+        EXPECT_TRUE(main->SupportInfoBusy());
+        main->mnuMain_Click(4);  // the command arrives again while the window is up
+        if (auto* info = qobject_cast<frmSuppInfoMERIDIAN*>(&dialog))
+            identification = info->txtIdentification->text().toStdString();
+        else
+            ADD_FAILURE() << "the notebook's window was expected";
+    });
+    main->tbrMenu_ButtonClick(11);
+    EXPECT_EQ(windows, 1);
+    EXPECT_FALSE(main->SupportInfoBusy());
+    EXPECT_EQ(identification, "024841h (HA)");
+
+    main->mnuMain_Click(4);  // and again after it closed
+    EXPECT_EQ(windows, 2);
+}
+
+TEST_F(MainWindowTest, ReadmeShowsTheVaultTextAndClosesWithTheMainWindow) {
+    DemoVault();
+    LoadReadmeFile();
+    Load();
+    main->ShowST();
+    main->mnuHelp_Click(1);
+    QPointer<frmReadme> readme = main->Readme();
+    QPointer<frmView> view = main->View();
+    ASSERT_TRUE(readme);
+    EXPECT_TRUE(readme->isVisible());
+    EXPECT_EQ(readme->windowTitle().toStdString(), "View Readme File");
+    EXPECT_TRUE(readme->txtOut->toPlainText().startsWith("Norvex for Windows\n\nNorvex is"));
+    EXPECT_EQ(readme->txtOut->font().family().toStdString(), "Courier New");
+    EXPECT_FALSE(readme->isModal());
+    // Resizable, with the OK button kept in the middle.
+    readme->resize(700, 400);
+    EXPECT_EQ(readme->cmdOk->x(), (700 - readme->cmdOk->width()) / 2);
+    EXPECT_EQ(readme->txtOut->width(), 700);
+
+    main->mnuST_Click(12);  // Exit
+    app.processEvents();
+    EXPECT_FALSE(main);
+    EXPECT_FALSE(readme);
+    EXPECT_FALSE(view);
+}
+
+TEST_F(MainWindowTest, StatusBarShowsTheTime) {
+    Load();
+    EXPECT_FALSE(main->StatusClock->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace nvxwin

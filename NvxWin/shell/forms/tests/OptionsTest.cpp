@@ -1,0 +1,166 @@
+// The connection options: the full-edit rule, the proxy and port split, the port's key filter,
+// the dial-up entries with a case-blind match, and the connection type chosen by default.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QtTest/QTest>
+
+#include "../../testing/ShellWorld.h"
+#include "nvx/ras/FakeRasBackend.h"
+#include "nvx/ras/RasBackend.h"
+#include "nvx/registry/WinReg.h"
+#include "nvxwin/forms/frmOptions.h"
+#include "nvxwin/modRegistry.h"
+
+namespace nvxwin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OptionsTest : testing::ShellWorld {
+    std::shared_ptr<nvx::ras::FakeRasBackend> ras = std::make_shared<nvx::ras::FakeRasBackend>();
+    OptionsTest() {
+        DemoVault();
+        ras->entries = {{"Office ISP", "", ""}, {"Travel", "", ""}};
+        nvx::ras::SetRasBackend(ras);
+    }
+    ~OptionsTest() override { nvx::ras::SetRasBackend(nullptr); }
+
+    void Network(const std::string& fullEdit, const std::string& proxy) {
+        std::string ini =
+            "[GENERAL]\r\nSMTP_SERVER=mail.example.org\r\nCUSTOMER_MAIL=me@example.org\r\n"
+            "QM_MAIL=help@example.org\r\nHTTP_PROXY=" +
+            proxy + "\r\nMASTER_CATALOG_URL=http://updates.example.org/c.json\r\n";
+        if (!fullEdit.empty())
+            ini += "FULL_EDIT=" + fullEdit + "\r\n";
+        vault.write("NETWORK.INI", ini);
+    }
+    void Connection(const std::string& type, const std::string& phonebook) {
+        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", type);
+        WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", phonebook);
+    }
+    static bool Editable(const QLineEdit* field) {
+        return field->isEnabled() &&
+               field->palette().color(QPalette::Disabled, QPalette::Base) == QPalette().color(QPalette::Base);
+    }
+    static bool Grey(const QLineEdit* field) {
+        return !field->isEnabled() && field->palette().color(QPalette::Disabled, QPalette::Base) ==
+                                          QPalette().color(QPalette::Button);
+    }
+};
+
+TEST_F(OptionsTest, FullEditDecidesWhetherRelayProxyAndPortCanBeChanged) {
+    struct Case {
+        const char* fullEdit;
+        bool editable;
+    };
+    const Case cases[] = {{"Y", true}, {"yes", true}, {"N", false}, {"No", false}, {"", false}, {"1", false}};
+    for (const auto& c : cases) {
+        frmOptions::ResetFullEditFlag();
+        Network(c.fullEdit, "proxy.example.org:8080");
+        Connection("0", "");
+        frmOptions form;
+        for (QLineEdit* f : {form.txtSMTP, form.txtProxy, form.txtPort})
+            EXPECT_EQ(c.editable ? Editable(f) : Grey(f), true)
+                << c.fullEdit << " " << f->objectName().toStdString();
+        EXPECT_TRUE(form.txtFrom->isEnabled());
+        EXPECT_TRUE(form.txtCatalog->isEnabled());
+    }
+    // Once a load has found Y, a later opening allows full editing too.
+    Network("Y", "");
+    { frmOptions first; }
+    Network("N", "");
+    frmOptions later;
+    EXPECT_TRUE(Editable(later.txtSMTP));
+}
+
+TEST_F(OptionsTest, DialUpMakesProxyAndPortReadOnlyUntilLanIsChosen) {
+    Network("Y", "proxy.example.org:8080");
+    Connection("1", "travel");
+    frmOptions form;
+    EXPECT_TRUE(form.optDialUp->isChecked());
+    EXPECT_TRUE(form.cboPhonebooks->isEnabled());
+    // The full-edit rule comes last on opening: editable whatever the connection type.
+    EXPECT_TRUE(Editable(form.txtProxy));
+    EXPECT_TRUE(Editable(form.txtPort));
+    EXPECT_EQ(form.cboPhonebooks->currentText().toStdString(), "Travel") << "matched without regard to case";
+
+    form.optLan->click();
+    EXPECT_FALSE(form.cboPhonebooks->isEnabled());
+    EXPECT_TRUE(Editable(form.txtProxy));
+    form.optDialUp->click();
+    EXPECT_TRUE(Grey(form.txtProxy));
+    EXPECT_TRUE(Grey(form.txtPort));
+    EXPECT_TRUE(Editable(form.txtSMTP));
+}
+
+TEST_F(OptionsTest, ProxyIsShownSplitAndSavedJoined) {
+    Network("Y", "proxy.example.org:8080");
+    Connection("0", "");
+    {
+        frmOptions form;
+        EXPECT_EQ(form.txtProxy->text().toStdString(), "proxy.example.org");
+        EXPECT_EQ(form.txtPort->text().toStdString(), "8080");
+        EXPECT_EQ(form.txtSMTP->text().toStdString(), "mail.example.org");
+        EXPECT_TRUE(form.optLan->isChecked());
+        EXPECT_EQ(form.cboPhonebooks->currentIndex(), -1);
+        form.txtPort->clear();
+        form.txtProxy->setText("cache.example.org");
+        form.txtTo->setText("desk@example.org");
+        form.cmdOk_Click();
+    }
+    const std::string ini = vault.read("NETWORK.INI");
+    EXPECT_NE(ini.find("HTTP_PROXY=cache.example.org\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("QM_MAIL=desk@example.org\r\n"), std::string::npos);
+    EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "?"), "0");
+    EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "?"), "");
+
+    frmOptions again;
+    again.txtPort->setText("3128");
+    again.optDialUp->setChecked(true);
+    again.cboPhonebooks->setCurrentIndex(0);
+    again.cmdOk_Click();
+    EXPECT_NE(vault.read("NETWORK.INI").find("HTTP_PROXY=cache.example.org:3128\r\n"), std::string::npos);
+    EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "?"), "1");
+    EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "?"), "Office ISP");
+
+    // Cancel saves nothing.
+    const std::string saved = vault.read("NETWORK.INI");
+    frmOptions cancelled;
+    cancelled.txtProxy->setText("elsewhere");
+    cancelled.cmdCancel_Click();
+    EXPECT_EQ(vault.read("NETWORK.INI"), saved);
+}
+
+TEST_F(OptionsTest, PortTakesAtMostFourDigitsAndNothingElse) {
+    Network("Y", "");
+    frmOptions form;
+    ui->clipboard = "99";
+    QTest::keyClicks(form.txtPort, "8a0:8-0x9");
+    EXPECT_EQ(form.txtPort->text().toStdString(), "8080");
+    QTest::keyClick(form.txtPort, Qt::Key_Backspace);
+    EXPECT_EQ(form.txtPort->text().toStdString(), "808");
+    QTest::keyClick(form.txtPort, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.txtPort->text().toStdString(), "808");
+}
+
+TEST_F(OptionsTest, WithoutAStoredTypeNotebooksDialAndOthersUseTheLan) {
+    Network("N", "");
+    {
+        frmOptions form;  // the notebook of the test world
+        EXPECT_TRUE(form.optDialUp->isChecked());
+        EXPECT_TRUE(form.cboPhonebooks->isEnabled());
+        EXPECT_EQ(form.cboPhonebooks->count(), 2);
+    }
+    ReleaseVaultInfo();
+    Machine(nvx::smbios::testing::ForeignMachine());
+    ras->available = false;
+    frmOptions form;
+    EXPECT_TRUE(form.optLan->isChecked());
+    EXPECT_EQ(form.cboPhonebooks->count(), 0);
+    form.cmdOk_Click();
+    EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "?"), "");
+}
+
+}  // namespace
+}  // namespace nvxwin

@@ -1,0 +1,24 @@
+#pragma once
+// The life of the program from its entry point: the single-instance test, the two refusals, the
+// splash while the readme and the main window load, then the main window, and the viewer at once
+// for the word "VIEWST".
+#include <string>
+
+namespace nvxwin {
+
+class frmMain;
+
+// Runs the start-up with the program's argument text. Gives the main window, shown, when the
+// program goes on in it; null when another instance runs or start-up was refused (the program
+// then ends). Needs a QApplication.
+frmMain* Main(const std::string& argumentText);
+
+// Lets go of what the start-up keeps for the whole run (the instance lock, the aggregate, the
+// readme): the end of the process, or of a test's run of the program.
+void EndMain();
+
+// Makes Qt's event processing the one pump of the program's waits: each call blocks until an
+// event arrives or `maxWait` passes.
+void InstallQtEventPump();
+
+}  // namespace nvxwin

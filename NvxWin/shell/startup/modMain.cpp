@@ -1,0 +1,111 @@
+#include "nvxwin/modMain.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <exception>
+#include <memory>
+
+#include "nvx/lancfg/NvxLanCfg.h"
+#include "nvx/system/EventPump.h"
+#include "nvx/system/SingleInstance.h"
+#include "nvxwin/AppState.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmSplash.h"
+#include "nvxwin/modAPI.h"
+#include "nvxwin/ui/UiServices.h"
+#include "nvxwin/vault/INVXWvault.h"
+
+namespace nvxwin {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::unique_ptr<nvx::sys::SingleInstance>& InstanceLock() {
+    static std::unique_ptr<nvx::sys::SingleInstance> lock;
+    return lock;
+}
+
+// The refusals come before the splash chooses the language, so they are always English.
+std::string EnglishText(long number) {
+    const auto current = LanguageIndex();
+    SetLanguageIndex(kEnglish);
+    std::string text = LoadText(number);
+    SetLanguageIndex(current);
+    return text;
+}
+
+frmMain* Refuse(long number) {
+    ui::Ui().MsgBox(EnglishText(number), ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
+    InstanceLock().reset();
+    return nullptr;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
+frmMain* Main(const std::string& argumentText) {
+    auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
+    if (lock->PreviousInstance())
+        return nullptr;  // silently: the running one is not disturbed
+    InstanceLock() = std::move(lock);
+
+    if (!IsAdministrator())
+        return Refuse(1700);
+    {
+        INVXWvault vault;  // released before the program goes on, or with the refusal
+        if (!vault.IsPresent())
+            return Refuse(1701);
+    }
+
+    auto* splash = new frmSplash;
+    splash->show();
+    nvx::sys::PumpEvents(milliseconds(0));  // once, so that it paints
+
+    LoadReadmeFile();
+    auto* main = new frmMain;  // loads all machine data: the longest step
+
+    nvx::lancfg::Run(2);
+    try {
+        nvx::lancfg::GetOSInfo();
+    } catch (const std::exception&) {
+        // nothing depends on it
+    }
+
+    while (!splash->IsOk) nvx::sys::PumpEvents(milliseconds(20));
+    main->show();
+    delete splash;
+
+    if (Upper(argumentText) == "VIEWST")
+        main->ShowST();
+    return main;
+}
+
+void EndMain() {
+    if (frmMain* main = MainForm())
+        delete main;
+    ReleaseVaultInfo();
+    SetReadmeFile(nullptr);
+    InstanceLock().reset();
+}
+
+void InstallQtEventPump() {
+    nvx::sys::SetEventPump([](milliseconds maxWait) {
+        if (maxWait.count() <= 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(maxWait, &loop, &QEventLoop::quit);
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    });
+}
+
+}  // namespace nvxwin

@@ -1,0 +1,200 @@
+// Start-up: the single instance, the two refusals (in English whatever the locale), the splash
+// that stays at least 3 s on an injected clock, the word "VIEWST", and the private working folder.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include "../../testing/ShellWorld.h"
+#include "nvx/system/EventPump.h"
+#include "nvx/system/SingleInstance.h"
+#include "nvxwin/WorkFolder.h"
+#include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmSplash.h"
+#include "nvxwin/forms/frmView.h"
+#include "nvxwin/modMain.h"
+#include "nvxwin/ui/Timer.h"
+
+namespace nvxwin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using std::chrono::milliseconds;
+
+// The program's waits run on a manual clock: each pump moves it by the wait asked for.
+struct StartupTest : testing::ShellWorld {
+    ui::ManualClock clock;
+    struct Moment {
+        long at;
+        bool splash, main;
+    };
+    std::vector<Moment> moments;
+
+    StartupTest() {
+        nvx::sys::SetEventPump([this](milliseconds wait) {
+            clock.Advance(wait);
+            QCoreApplication::processEvents();
+            moments.push_back(
+                {static_cast<long>(clock.Now().count()), Visible("frmSplash"), Visible("frmMain")});
+        });
+    }
+    ~StartupTest() override {
+        EndMain();
+        nvx::sys::SetEventPump({});
+    }
+    static bool Visible(const char* name) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                return true;
+        return false;
+    }
+    static int Windows() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible();
+        return n;
+    }
+};
+
+TEST_F(StartupTest, TheSplashStaysThreeSecondsThenTheMainWindowShows) {
+    DemoVault();
+    frmMain* main = Main("");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(Visible("frmSplash"));
+    EXPECT_EQ(main->View(), nullptr);
+    ASSERT_FALSE(moments.empty());
+    EXPECT_TRUE(moments.front().splash) << "the splash is up from the start";
+    for (const auto& m : moments) {
+        EXPECT_FALSE(m.main) << "main window shown at " << m.at;
+        EXPECT_TRUE(m.splash) << m.at;
+    }
+    EXPECT_GE(clock.Now().count(), frmSplash::kTimerInterval);
+    EXPECT_LT(clock.Now().count(), frmSplash::kTimerInterval + 100);
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_TRUE(main->mnuHelp[1]->isEnabled()) << "the readme was loaded";
+}
+
+TEST_F(StartupTest, TheWordViewstOpensTheViewerInAnyCase) {
+    DemoVault();
+    const std::pair<const char*, bool> cases[] = {{"VIEWST", true},      {"viewst", true},   {"ViewSt", true},
+                                                  {"VIEWST now", false}, {" VIEWST", false}, {"", false}};
+    for (const auto& [words, opens] : cases) {
+        frmMain* main = Main(words);
+        ASSERT_NE(main, nullptr) << words;
+        EXPECT_EQ(main->View() != nullptr, opens) << words;
+        EndMain();
+    }
+}
+
+TEST_F(StartupTest, ViewstWithoutTicketShowsTheMainWindowOnly) {
+    frmMain* main = Main("VIEWST");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->View(), nullptr);
+    EXPECT_FALSE(main->mnuST[1]->isEnabled());
+    EXPECT_FALSE(main->mnuHelp[1]->isEnabled()) << "no readme in the Vault";
+    EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(StartupTest, ASecondInstanceDoesNothing) {
+    DemoVault();
+    nvx::sys::SingleInstance running("NvxWin");
+    ASSERT_FALSE(running.PreviousInstance());
+    EXPECT_EQ(Main("VIEWST"), nullptr);
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(Windows(), 0);
+    EXPECT_TRUE(moments.empty()) << "no splash, no wait";
+}
+
+TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
+    nvx::test::ScopedEnv french{"LANG", "fr_FR.UTF-8"};
+    nvx::test::ScopedEnv noVault{"NVX_VAULT", (dir / "no-vault").string()};
+    struct Case {
+        std::int32_t administrator;
+        const char* message;
+    };
+    const Case cases[] = {
+        // The rights test comes first: no Vault either, yet only the rights message.
+        {0,
+         "In order to execute this application, you must log in with administrative privileges on this "
+         "computer."},
+        {1,
+         "This application runs only on supported QM computers having a QM Utility Partition on the hard "
+         "disk."},
+    };
+    for (const auto& c : cases) {
+        ui->messages.clear();
+        wsp->administrator = c.administrator;
+        EXPECT_EQ(Main(""), nullptr);
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].prompt, c.message);
+        EXPECT_EQ(ui->messages[0].title, "Error");
+        EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+        EXPECT_EQ(Windows(), 0);
+        // The lock goes with the refusal: the next start is not taken for a second instance.
+        nvx::sys::SingleInstance next("NvxWin");
+        EXPECT_FALSE(next.PreviousInstance());
+    }
+    // Without the system-support library the user is not taken for an administrator.
+    ui->messages.clear();
+    nvx::wsp::SetBoundLibrary(nullptr);
+    EXPECT_EQ(Main(""), nullptr);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].prompt.rfind("In order to execute", 0), 0u);
+}
+
+TEST_F(StartupTest, TheSplashSpeaksTheUsersLanguage) {
+    DemoVault();
+    nvx::test::ScopedEnv german{"LANG", "de_DE.UTF-8"};
+    frmSplash splash;
+    EXPECT_EQ(LanguageIndex(), kGerman);
+    EXPECT_EQ(splash.lblInfo->text().toStdString(), LoadText(1716) + " " + LoadText(1717));
+    EXPECT_EQ(splash.lblWarning->text().toStdString(), LoadText(1718) + " " + LoadText(1719));
+    EXPECT_EQ(splash.lblText->text().toStdString(), "for Windows");
+    EXPECT_FALSE(splash.IsOk);
+    clock.Advance(milliseconds(2999));
+    EXPECT_FALSE(splash.IsOk);
+    clock.Advance(milliseconds(1));
+    EXPECT_TRUE(splash.IsOk);
+}
+
+TEST(QtEventPump, WaitsProcessTheWindowsEvents) {
+    testing::App();
+    InstallQtEventPump();
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    const auto start = std::chrono::steady_clock::now();
+    int passes = 0;
+    while (!fired && passes < 100) {
+        nvx::sys::PumpEvents(milliseconds(20));
+        ++passes;
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    nvx::sys::SetEventPump({});
+}
+
+TEST(PrivateWorkFolder, AFreshFolderOnlyTheUserCanEnterGoneAtTheEnd) {
+    nvx::test::TempDir tmp;
+    nvx::test::ScopedEnv env{"TMPDIR", tmp.path().string()};
+    const auto before = std::filesystem::current_path();
+    std::filesystem::path path;
+    {
+        PrivateWorkFolder folder;
+        path = folder.Path();
+        EXPECT_EQ(std::filesystem::current_path(), path);
+        EXPECT_EQ(path.parent_path(), tmp.path());
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        nvx::test::WriteFile(path / "_nvxw.$$$", "left over");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::current_path(before);
+}
+
+}  // namespace
+}  // namespace nvxwin

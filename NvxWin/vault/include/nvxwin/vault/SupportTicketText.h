@@ -1,0 +1,34 @@
+#pragma once
+// The support ticket "qmsuppt.txt" cut into its pieces, and the fixed layout it is written in.
+//
+//   <preamble>[More System Information] CR LF, CR LF,
+//   "  Operating System:" ... "  Components not detected:" ... "  Applications used:" ...
+//   [Problem Description] ... "  Symptom:" ... "  When it occurs:" ...
+//   [Other Comments] ... <30 spaces>----- o -----<trailer>
+//
+// A file in that layout cuts and builds back to the same bytes.
+#include <string>
+#include <string_view>
+
+namespace nvxwin {
+
+struct SupportTicketPieces {
+    std::string OperatingSystem;
+    std::string ComponentsNotDetected;
+    std::string ApplicationsUsed;
+    std::string Symptom;
+    std::string WhenOccurs;
+    std::string OtherComments;
+    std::string preamble;  // everything before "[More System Information]"
+    std::string trailer;   // 30 spaces and everything from "----- o -----" on
+};
+
+// Cuts `ticket` into `pieces`. Heads and labels are found case-sensitively; a piece whose head,
+// label or end marker is missing or out of order cannot be cut and keeps its previous content
+// (so a first cut of a malformed file leaves it empty).
+void CutSupportTicket(std::string_view ticket, SupportTicketPieces& pieces);
+
+// The file text in the fixed layout: the preamble and trailer unchanged, every value as it is.
+std::string BuildSupportTicket(const SupportTicketPieces& pieces);
+
+}  // namespace nvxwin

@@ -1,0 +1,69 @@
+// nvx-catalog: keys, signed catalogs and packages for an update server.
+//
+//   nvx-catalog keygen <private.pem> <public.pem>
+//   nvx-catalog build <folder> <private.pem>    manifest.json -> catalog.json + catalog.json.sig
+//   nvx-catalog sign <file> <private.pem>       <file>.sig
+//   nvx-catalog pack <folder> <package.tar>     a package of the folder's files
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+#include "nvx/synapse/CatalogBuilder.h"
+#include "nvx/synapse/Ed25519.h"
+
+namespace fs = std::filesystem;
+using namespace nvx::synapse;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::none) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out && perms != fs::perms::none)
+        fs::permissions(path, perms);  // before a secret goes in
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+int Usage() {
+    std::cerr << "usage: nvx-catalog keygen <private.pem> <public.pem>\n"
+                 "       nvx-catalog build <folder> <private.pem>\n"
+                 "       nvx-catalog sign <file> <private.pem>\n"
+                 "       nvx-catalog pack <folder> <package.tar>\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4)
+        return Usage();
+    const std::string command = argv[1];
+    try {
+        if (command == "keygen") {
+            const KeyPairPem keys = GenerateEd25519();
+            WriteAll(argv[2], keys.privateKey, fs::perms::owner_read | fs::perms::owner_write);
+            WriteAll(argv[3], keys.publicKey);
+        } else if (command == "build") {
+            BuildSignedCatalog(argv[2], ReadAll(argv[3]));
+        } else if (command == "sign") {
+            SignFile(argv[2], ReadAll(argv[3]));
+        } else if (command == "pack") {
+            PackFolder(argv[2], argv[3]);
+        } else {
+            return Usage();
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "nvx-catalog: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

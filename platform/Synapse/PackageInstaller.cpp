@@ -1,0 +1,205 @@
+#include "nvx/synapse/PackageInstaller.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "nvx/platform/Settings.h"
+#include "nvx/qmvault/QMVault.h"
+#include "nvx/synapse/IniEdit.h"
+#include "nvx/synapse/PackageArchive.h"
+#include "nvx/synapse/PrivateFolder.h"
+#include "nvx/synapse/Sha256.h"
+#include "nvx/synapse/VaultFiles.h"
+
+namespace nvx::synapse {
+namespace {
+
+struct Failure {
+    int exitCode;
+    std::string detail;
+};
+
+constexpr const char* kConnectionOptionKeys[] = {"SMTP_SERVER", "CUSTOMER_MAIL", "QM_MAIL", "HTTP_PROXY"};
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int WriteFailureExit(int code) {
+    return code == ENOSPC || code == EDQUOT ? kVaultFull : kInstallError;
+}
+
+// Only a folder that this user alone can reach may hand us a package.
+void CheckStagingFolder(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw Failure{kIntegrityError, "the staging folder is missing: " + folder};
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        throw Failure{kIntegrityError, "the staging folder is not private to this user: " + folder};
+}
+
+struct Staged {
+    std::string version;
+    std::string sha256;
+};
+
+Staged ReadStaged(const std::string& folder) {
+    std::ifstream in(folder + "/install.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("version") ||
+        !json["version"].is_string() || !json.contains("sha256") || !json["sha256"].is_string())
+        throw Failure{kIntegrityError, "the staging folder has no valid install.json"};
+    Staged staged{json["version"].get<std::string>(), json["sha256"].get<std::string>()};
+    const bool printable =
+        !staged.version.empty() && std::all_of(staged.version.begin(), staged.version.end(),
+                                               [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!printable)
+        throw Failure{kIntegrityError, "the staged version is not a version text"};
+    return staged;
+}
+
+void CheckRoom(std::uint64_t bytes) {
+    struct statvfs info {};
+    const std::string vault = nvx::platform::LoadSettings().vault;
+    if (::statvfs(vault.c_str(), &info) != 0)
+        return;  // the writes will tell
+    const std::uint64_t available = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    if (available < bytes)
+        throw Failure{kVaultFull, "the package needs " + std::to_string(bytes) + " bytes"};
+}
+
+void WriteFiles(const std::string& archivePath) {
+    PackageReader reader(archivePath);
+    std::vector<char> buffer(1 << 20);
+    while (const auto file = reader.Next()) {
+        const uint32_t handle = waVault_fopen(file->vaultName.c_str(), "wb");
+        if (handle == 0)
+            throw Failure{kInstallError, "cannot write " + file->vaultName};
+        int failure = 0;
+        std::size_t n;
+        try {
+            while (failure == 0 && (n = reader.Read(buffer.data(), buffer.size())) > 0) {
+                errno = 0;
+                if (waVault_fwrite(buffer.data(), 1, static_cast<int32_t>(n), handle) !=
+                    static_cast<int32_t>(n))
+                    failure = errno ? errno : EIO;
+            }
+        } catch (const PackageError&) {
+            AbandonVaultWrite(handle);
+            waVault_fclose(handle);
+            throw;
+        }
+        const int32_t closed = waVault_fclose(handle);
+        if (failure == 0 && closed != 0)
+            failure = closed > 0 ? closed : EIO;
+        if (failure != 0)
+            throw Failure{WriteFailureExit(failure),
+                          "cannot write " + file->vaultName + ": " + std::strerror(failure)};
+    }
+}
+
+void WriteVault(const std::string& name, const std::string& text) {
+    if (const auto result = WriteVaultFile(name, text); !result)
+        throw Failure{WriteFailureExit(result.code),
+                      "cannot write " + name + ": " + std::strerror(result.code)};
+}
+
+void ResetConnectionOptions(const PackageContents& contents) {
+    for (const auto& file : contents.files)
+        if (EqualNoCase(file.vaultName, "NETWORK.INI"))
+            return;  // installed with the package's defaults
+    const auto text = ReadVaultFile("NETWORK.INI");
+    if (!text)
+        return;
+    std::string edited = *text;
+    for (const char* key : kConnectionOptionKeys) edited = SetExistingKey(edited, key, "");
+    if (edited != *text)
+        WriteVault("NETWORK.INI", edited);
+}
+
+InstallResult Install(const std::string& folder) {
+    CheckStagingFolder(folder);
+    const Staged staged = ReadStaged(folder);
+    const std::string archivePath = folder + "/package.tar";
+    const auto digest = Sha256OfFile(archivePath);
+    if (!digest || *digest != staged.sha256)
+        throw Failure{kIntegrityError, "the staged package does not match the signed catalog's SHA-256"};
+    PackageContents contents;
+    try {
+        contents = InspectPackage(archivePath);
+    } catch (const PackageError& error) {
+        throw Failure{kIntegrityError, error.what()};
+    }
+
+    if (!waVault_is_present())
+        throw Failure{kVaultNotCompatible, "the Vault is not present"};
+    if (!VaultFileExists("QMDiags.ini"))
+        throw Failure{kVaultNotCompatible, "the Vault has no QMDiags.ini"};
+    for (const auto& name : contents.folders)
+        if (!VaultFolderExists(name))
+            throw Failure{kVaultNotCompatible, "the Vault has no folder " + name};
+    CheckRoom(contents.totalBytes);
+
+    try {
+        WriteFiles(archivePath);
+    } catch (const PackageError& error) {
+        throw Failure{kIntegrityError, error.what()};
+    }
+    for (const auto& name : contents.remove)
+        if (VaultFileExists(name) && waVault_delete(name.c_str()) != 0)
+            throw Failure{kInstallError, "cannot delete the old file " + name};
+    ResetConnectionOptions(contents);
+    // The version goes last: an installation that stops early still reads as the old version.
+    const std::string ini = ReadVaultFile("QMDiags.ini").value_or(std::string());
+    WriteVault("QMDiags.ini", SetKeyInSection(ini, "Description", "Version", staged.version));
+    return {kInstalled, "version " + staged.version + " installed"};
+}
+
+}  // namespace
+
+InstallResult InstallPackage(const std::string& stagingFolder) {
+    InstallResult result;
+    try {
+        result = Install(stagingFolder);
+    } catch (const Failure& failure) {
+        result = {failure.exitCode, failure.detail};
+    } catch (const std::exception& error) {
+        result = {kInstallError, error.what()};
+    }
+    // The staged package is used once, whatever the outcome; a folder that failed the ownership
+    // check is not ours to remove.
+    struct stat info {};
+    if (::lstat(stagingFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) == 0)
+        RemoveFolderTree(stagingFolder);
+    return result;
+}
+
+int InstallerTextNumber(int exitCode) {
+    switch (exitCode) {
+        case kIntegrityError:
+            return 1731;
+        case kVaultNotCompatible:
+            return 1732;
+        case kInstallError:
+            return 1733;
+        case kVaultFull:
+            return 1734;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace nvx::synapse

@@ -1,0 +1,18 @@
+#pragma once
+// Who this machine is, as far as the catalog's package choice cares: the system maker and product
+// name of the firmware's system structure, and the maker's platform ID when the machine carries one.
+#include <string>
+
+namespace nvx::synapse {
+
+struct MachineIdentity {
+    std::string manufacturer;
+    std::string productName;
+    std::string platformId;  // two hex digits ("2A"), empty when the machine has none
+};
+
+// The identity of this machine from its SMBIOS tables (the `smbios` platform setting picks the
+// source). A machine without readable tables gets an empty identity.
+MachineIdentity IdentifyMachine();
+
+}  // namespace nvx::synapse

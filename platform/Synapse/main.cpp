@@ -1,0 +1,73 @@
+// Synapse, the search-and-download engine: reads commands from standard input, one a line, and
+// answers with events on standard output (Protocol.h). Ends when its input closes.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "nvx/synapse/Engine.h"
+#include "nvx/system/Paths.h"
+#include "nvx/system/TempFiles.h"
+
+#ifndef NVX_SYNAPSE_VERSION
+#define NVX_SYNAPSE_VERSION "1.0.0"
+#endif
+
+namespace {
+
+// How long a transfer may go without a byte before it fails ($NVX_SYNAPSE_STALL_SECONDS).
+long StallSeconds() {
+    const char* text = std::getenv("NVX_SYNAPSE_STALL_SECONDS");
+    const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
+    return seconds > 0 ? seconds : 60;
+}
+
+void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;  // the wrapper is gone; the closed input ends us
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+int main() {
+    ::signal(SIGPIPE, SIG_IGN);
+    using namespace nvx::synapse;
+    const std::string folder = nvx::sys::ProgramFolder();
+    EngineSetup setup{IdentifyMachine(),    folder,
+                      NVX_SYNAPSE_VERSION,  folder + "/nvx-install-package",
+                      nvx::sys::TempPath(), StallSeconds()};
+    std::mutex output;
+    Engine engine(setup, [&](const Message& message) {
+        std::lock_guard lock(output);
+        WriteAll(EncodeLine(message));
+    });
+
+    LineReader reader;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        while (const auto line = reader.NextLine()) {
+            if (const auto command = DecodeLine(*line)) {
+                engine.Handle(*command);
+            } else {
+                std::lock_guard lock(output);
+                WriteAll(EncodeLine({"error", {"Malformed command line"}}));
+            }
+        }
+    }
+    engine.Shutdown();
+    return 0;
+}
