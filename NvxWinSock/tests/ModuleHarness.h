@@ -121,6 +121,7 @@ public:
         return v;
     }
     HRESULT Get(DISPID id, Variant& result) {
+        VariantClear(result.get());  // Invoke takes the result slot as empty
         DISPPARAMS none{};
         return control->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.get(), nullptr, nullptr);
     }

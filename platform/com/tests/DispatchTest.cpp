@@ -53,6 +53,7 @@ protected:
         for (Variant& v : reversedArgs) raw.push_back(*v.get());
         DISPPARAMS p{raw.data(), named.data(), static_cast<UINT>(raw.size()),
                      static_cast<UINT>(named.size())};
+        VariantClear(result.get());  // Invoke takes the result slot as empty
         return table.Invoke(id, flags, &p, result.get(), nullptr, argError);
     }
 
