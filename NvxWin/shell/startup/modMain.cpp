@@ -13,6 +13,7 @@
 #include "nvxwin/Texts.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
+#include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/modAPI.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"
@@ -70,6 +71,7 @@ frmMain* Main(const std::string& argumentText) {
     nvx::sys::PumpEvents(milliseconds(0));  // once, so that it paints
 
     LoadReadmeFile();
+    InstallUpdateCommands();
     auto* main = new frmMain;  // loads all machine data: the longest step
 
     nvx::lancfg::Run(2);

@@ -1,0 +1,205 @@
+#include "nvxwin/forms/UpdateCommands.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "nvx/system/Profile.h"
+#include "nvx/wsp/Library.h"
+#include "nvxwin/AppState.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/forms/ActionSettings.h"
+#include "nvxwin/forms/Commands.h"
+#include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/frmBIOSDownLoad.h"
+#include "nvxwin/forms/frmBIOSInfo.h"
+#include "nvxwin/forms/frmBIOSPwd.h"
+#include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmNvxInfo.h"
+#include "nvxwin/forms/frmUpdateBIOS.h"
+#include "nvxwin/modAPI.h"
+#include "nvxwin/modNVXW.h"
+#include "nvxwin/ui/UiServices.h"
+#include "nvxwin/vault/clsFile.h"
+
+namespace nvxwin {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+// Yes and No, No preselected, the information icon.
+bool AskYes(const std::string& prompt, long title) {
+    return ui::Ui().MsgBox(prompt, ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation, LoadText(title)) ==
+           ui::vbYes;
+}
+
+void ErrorBox(long text) {
+    ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+}
+
+std::string Flag(const std::string& value) {
+    const std::string trimmed = TrimBlanks(value);
+    if (trimmed.empty())
+        return {};
+    const char c = trimmed[0];
+    return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+}
+
+// The line of a requirement for flag "Y" or "N"; any other flag adds nothing.
+void AddRequirement(std::string& text, const std::string& flag, long yesText, long noText) {
+    if (flag == "Y")
+        text += LoadText(yesText) + kCrLf;
+    else if (flag == "N")
+        text += LoadText(noText) + kCrLf;
+}
+
+// Shows a fresh download dialog with the two flags; it is unloaded when this returns.
+struct DownloadOutcome {
+    bool actionCanceled = false;
+    bool cannotDownload = false;
+};
+DownloadOutcome RunDownloadDialog(QWidget* parent, bool getInfoOnly, bool getNvx) {
+    frmBIOSDownLoad download(parent);
+    download.GetInfoOnly = getInfoOnly;
+    download.bGetNvx = getNvx;
+    forms::ShowModal(download);
+    return {download.ActionCanceled, download.CannotDownload};
+}
+
+}  // namespace
+
+FlashRequirements ReadFlashRequirements() {
+    FlashRequirements requirements;
+    clsFile copy;  // the local copy goes with it
+    if (!copy.getFile("flashbio\\info.ini"))
+        return requirements;
+    auto read = [&](const char* key) {
+        return Flag(nvx::sys::GetPrivateProfileString("Requirements", key, "", copy.szOSPathName, 300));
+    };
+    requirements.AC = read("AC");
+    requirements.Docked = read("Docked");
+    requirements.Reset = read("Reset");
+    requirements.ResetDock = read("ResetDock");
+    return requirements;
+}
+
+std::string FlashConfirmationText(const FlashRequirements& requirements, bool meridian) {
+    std::string text = LoadText(1736) + kCrLf + LoadText(1737) + kCrLf + LoadText(1738) + kCrLf;
+    AddRequirement(text, requirements.AC, 1739, 1740);
+    AddRequirement(text, requirements.Docked, 1741, 1742);
+    AddRequirement(text, requirements.Reset, 1743, 1744);
+    AddRequirement(text, requirements.ResetDock, 1751, 1752);
+    text += kCrLf;
+    if (meridian)
+        text += LoadText(1753) + " " + LoadText(1754) + " " + LoadText(1755) + kCrLf;
+    return text + LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707);
+}
+
+bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
+    const auto library = nvx::wsp::BoundLibrary();  // a missing library fails the check below
+    std::string password;
+    if (library && library->iAPP() != 0) {
+        frmBIOSPwd window(parent);
+        window.FormCaption = caption;
+        window.Load();
+        forms::ShowModal(window);
+        if (window.Canceled)
+            return false;
+        password = forms::ToVault(window.txtBIOSPwd->text());  // the firmware takes ANSI text
+    }
+    const bool accepted = library && library->preBoot(TrimBlanks(password)) == -1;
+    password.assign(password.size(), '\0');
+    if (!accepted) {
+        ErrorBox(1735);
+        return false;
+    }
+    return true;
+}
+
+void UpdateSupportTicketCommand(frmMain& main) {
+    const int answer =
+        ui::Ui().MsgBox(LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707),
+                        ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation, LoadText(1505));
+    if (answer == ui::vbCancel)
+        return;
+    if (forms::IsMeridian() && !BIOSPasswordStep(1505, &main))
+        return;
+    // Prepares the off-line run whatever the answer; No leaves it for the user's next restart.
+    VaultInfo().VaultSupportTicket()->Update(VaultInfo().VaultSystem()->SystemType());
+    if (answer == ui::vbYes) {
+        ScheduleRestart("UPDATE_ST");
+        main.close();
+    }
+}
+
+void BIOSDownloadCommand(frmMain& main) {
+    RunDownloadDialog(&main, false, false);
+}
+
+void BIOSUpdateCommand(frmMain& main) {
+    bool useCurrent = false;
+    bool clearSettings = false;
+    {
+        frmUpdateBIOS choice(&main);
+        forms::ShowModal(choice);
+        if (choice.Canceled)
+            return;
+        useCurrent = choice.optCurrent->isChecked();
+        clearSettings = choice.chkClear->isChecked();
+    }
+
+    bool cannotDownload = false;
+    if (!useCurrent) {
+        const DownloadOutcome outcome = RunDownloadDialog(&main, false, false);
+        cannotDownload = outcome.cannotDownload;
+        if (!cannotDownload && outcome.actionCanceled)
+            return;
+    }
+    if (cannotDownload && !AskYes(LoadText(1830), 1509))
+        return;
+
+    VaultBIOS& bios = *VaultInfo().VaultBIOS();
+    if (!bios.CanUpdate()) {
+        ErrorBox(1709);
+        return;
+    }
+    const bool meridian = forms::IsMeridian();
+    if (!AskYes(FlashConfirmationText(ReadFlashRequirements(), meridian), 1509))
+        return;
+    if (meridian && !BIOSPasswordStep(1509, &main))
+        return;
+    if (VaultInfo().VaultBIOS()->Update(clearSettings)) {
+        ScheduleRestart("UPDATE_BIOS");
+        main.close();
+    }
+}
+
+void BIOSInfoCommand(frmMain& main) {
+    if (AskYes(LoadText(1710) + kCrLf + LoadText(1711), 1207))
+        RunDownloadDialog(&main, true, false);
+    frmBIOSInfo info(&main);
+    forms::ShowModal(info);
+}
+
+void PackageUpdateCommand(frmMain& main) {
+    RunDownloadDialog(&main, false, true);
+}
+
+void PackageInfoCommand(frmMain& main) {
+    if (AskYes(LoadText(1724) + kCrLf + LoadText(1711), 1517))
+        RunDownloadDialog(&main, true, true);
+    frmNvxInfo info(&main);
+    info.GetInfoOnly = true;
+    forms::ShowModal(info);
+}
+
+void InstallUpdateCommands() {
+    SetCommandHandler(LaterCommand::UpdateSupportTicket, UpdateSupportTicketCommand);
+    SetCommandHandler(LaterCommand::BIOSDownload, BIOSDownloadCommand);
+    SetCommandHandler(LaterCommand::BIOSUpdate, BIOSUpdateCommand);
+    SetCommandHandler(LaterCommand::BIOSInfo, BIOSInfoCommand);
+    SetCommandHandler(LaterCommand::PackageUpdate, PackageUpdateCommand);
+    SetCommandHandler(LaterCommand::PackageInfo, PackageInfoCommand);
+}
+
+}  // namespace nvxwin

@@ -1,0 +1,34 @@
+#include "nvxwin/forms/VersionFields.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "nvxwin/forms/ActionSettings.h"
+#include "nvxwin/forms/FormSupport.h"
+
+namespace nvxwin::forms {
+
+QGroupBox* VersionFrame(QWidget* window, const char* name, const char* tag, int y, int height) {
+    auto* frame = new QGroupBox(window);
+    frame->setObjectName(name);
+    SetTag(frame, tag);
+    frame->setGeometry(6, y, window->width() - 12, height);
+    return frame;
+}
+
+QLineEdit* VersionRow(QGroupBox* frame, QLabel*& label, const char* labelName, const char* labelTag,
+                      const char* name, const char* tip, int y, int labelWidth) {
+    label = new QLabel(frame);
+    label->setObjectName(labelName);
+    SetTag(label, labelTag);
+    label->setGeometry(8, y + 3, labelWidth - 10, 16);
+    auto* field = new QLineEdit(frame);
+    field->setObjectName(name);
+    SetToolTipText(field, tip);
+    field->setGeometry(labelWidth, y, frame->width() - labelWidth - 8, 22);
+    LockField(field);
+    return field;
+}
+
+}  // namespace nvxwin::forms

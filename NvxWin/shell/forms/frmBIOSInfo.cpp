@@ -1,0 +1,59 @@
+#include "nvxwin/forms/frmBIOSInfo.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "nvxwin/AppState.h"
+#include "nvxwin/LocalizeForm.h"
+#include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/VersionFields.h"
+
+namespace nvxwin {
+using forms::Px;
+using forms::SetTag;
+using forms::VersionFrame;
+
+namespace {
+
+QLineEdit* Row(QGroupBox* frame, QLabel*& label, const char* labelName, const char* labelTag,
+               const char* name, const char* tip, int y) {
+    return forms::VersionRow(frame, label, labelName, labelTag, name, tip, y, 150);
+}
+
+}  // namespace
+
+frmBIOSInfo::frmBIOSInfo(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmBIOSInfo");
+    SetTag(this, "1207");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Px(4500) - 6, Px(3840) - 25);
+
+    Frame1 = VersionFrame(this, "Frame1", "1405", 4, 50);
+    txtVerInstalled = Row(Frame1, Label1, "Label1", "1309", "txtVerInstalled", "1220", 20);
+    Frame2 = VersionFrame(this, "Frame2", "1406", 58, 50);
+    txtVerVAULT = Row(Frame2, Label2, "Label2", "1309", "txtVerVAULT", "1221", 20);
+    Frame3 = VersionFrame(this, "Frame3", "1407", 112, 76);
+    txtVerWEB = Row(Frame3, Label3, "Label3", "1309", "txtVerWEB", "1222", 20);
+    txtSize = Row(Frame3, Label4, "Label4", "1310", "txtSize", "1223", 46);
+
+    OKButton = new QPushButton(this);
+    OKButton->setObjectName("OKButton");
+    SetTag(OKButton, "1600");
+    OKButton->setGeometry((width() - 84) / 2, 196, 84, 24);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Load.
+    LocalizeForm(this);
+    VaultBIOS& bios = *VaultInfo().VaultBIOS();
+    bios.LoadValues();
+    txtVerInstalled->setText(forms::FromModel(bios.SystemVersion()));
+    txtVerVAULT->setText(forms::FromModel(bios.VAULTVersion()));
+    txtVerWEB->setText(forms::FromModel(bios.WebVersion()));
+    txtSize->setText(forms::FromModel(bios.WebVersionSize()));
+}
+
+}  // namespace nvxwin
