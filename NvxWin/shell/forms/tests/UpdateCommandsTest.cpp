@@ -1,0 +1,478 @@
+// The update commands from the main window: the order of their dialogs and questions, the flash
+// requirements and the confirmation, the BIOS password on the notebooks, and what gets scheduled.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+
+#include "UpdateWorld.h"
+#include "nvx/system/Paths.h"
+#include "nvxwin/forms/UpdateCommands.h"
+#include "nvxwin/forms/frmMain.h"
+
+namespace nvxwin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::UpdateWorld;
+
+constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr int kQuestion = ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation;
+
+// The fixed lines of the flash confirmation around the requirement lines.
+const std::string kHead =
+    "A new system BIOS is about to be installed on your system.\r\nTo ensure success:\r\n"
+    "- DO NOT interrupt the update process.\r\n";
+const std::string kTail =
+    "Your computer needs to restart in order to complete this operation.\r\n"
+    "Before you continue save all files and close any open application.\r\nContinue?";
+const std::string kCaution =
+    "CAUTION: During the process do not plug/unplug the AC adapter, dock/undock the notebook or press any "
+    "key. "
+    "Interrupting the update process may damage the notebook requiring a service repair.\r\n";
+
+struct UpdateCommands : UpdateWorld {
+    QPointer<frmMain> main;
+    std::string configSys;
+
+    UpdateCommands() { InstallUpdateCommands(); }
+    ~UpdateCommands() override {
+        delete main;
+        for (auto command :
+             {LaterCommand::UpdateSupportTicket, LaterCommand::BIOSDownload, LaterCommand::BIOSUpdate,
+              LaterCommand::BIOSInfo, LaterCommand::PackageUpdate, LaterCommand::PackageInfo})
+            SetCommandHandler(command, {});
+    }
+
+    // The demo Vault on a LAN, an image waiting in the Vault, and the main window.
+    void Load(bool imageInVault = true) {
+        Lan();
+        if (imageInVault)
+            vault.write("BIOS.INI", "[BIOS]\r\nNewVersion=HA.M1.14\r\n");
+        configSys = vault.read("config.sys");
+        main = new frmMain;
+        main->show();
+    }
+
+    std::string RunOnce() const {
+        return GetKeyValue(nvx::registry::HKEY_CURRENT_USER, kRunOnce, "NvxWin", "");
+    }
+    bool FlashScheduled() const {
+        return vault.read("config.sys").find("include=FBUpdate") != std::string::npos;
+    }
+    bool NothingScheduled() const {
+        return vault.read("config.sys") == configSys && RunOnce().empty() && wsp->shutdowns == 0;
+    }
+    // The main window has been unloaded (Exit).
+    bool Ended() {
+        app.processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return main.isNull();
+    }
+};
+
+TEST_F(UpdateCommands, UseCurrentSkipsTheDownloadAndSchedulesTheFlash) {
+    Desktop();
+    Load();
+    vault.write("flashbio/info.ini", "[Requirements]\r\nAC=Y\r\n");
+    onUpdateBIOS = [](frmUpdateBIOS& d) {
+        d.optCurrent->setChecked(true);
+        d.OKButton->click();
+    };
+    ui->messageAnswers = {ui::vbYes};
+    main->mnuBIOS_Click(2);
+
+    EXPECT_EQ(shown, std::vector<std::string>{"frmUpdateBIOS"});
+    ASSERT_EQ(ui->messages.size(), 1u);
+    // The example of a machine other than the notebook whose requirements hold only AC=Y.
+    EXPECT_EQ(ui->messages[0].prompt,
+              kHead + "- Attach an active AC adapter to the notebook.\r\n\r\n" + kTail);
+    EXPECT_EQ(ui->messages[0].style, kQuestion);
+    EXPECT_EQ(ui->messages[0].title, "Update BIOS");
+    EXPECT_TRUE(firmware->checked.empty()) << "no password step off the notebooks";
+    EXPECT_NE(vault.read("config.sys").find("include=FBUpdateUnattended"), std::string::npos);
+    EXPECT_NE(vault.read("vaultconf.ini").find("AskUser=N"), std::string::npos);
+    EXPECT_EQ(RunOnce(), "\"" + nvx::sys::ProgramFolder() + "/NvxWin\"");
+    EXPECT_EQ(wsp->shutdowns, 1);
+    EXPECT_TRUE(Ended());
+}
+
+TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
+    Desktop();
+    struct Case {
+        const char* name;
+        bool image;               // an image waits in the Vault
+        bool cancelChoice;        // Cancel in frmUpdateBIOS
+        bool cancelDialog;        // Cancel in the download dialog
+        bool cancelled, cannot;   // the progress window's outcome
+        std::deque<int> answers;  // the questions, in order
+        std::vector<std::string> titles;
+        std::vector<std::string> dialogs;
+        bool scheduled;
+    };
+    const std::vector<std::string> downloaded{"frmUpdateBIOS", "frmBIOSDownLoad", "frmProcessing"};
+    const std::vector<Case> cases{
+        {"choice cancelled", true, true, false, false, false, {}, {}, {"frmUpdateBIOS"}, false},
+        {"download dialog cancelled",
+         true,
+         false,
+         true,
+         false,
+         false,
+         {},
+         {},
+         {"frmUpdateBIOS", "frmBIOSDownLoad"},
+         false},
+        {"download cancelled", true, false, false, true, false, {}, {}, downloaded, false},
+        {"cannot download, No",
+         true,
+         false,
+         false,
+         false,
+         true,
+         {ui::vbNo},
+         {"Update BIOS"},
+         downloaded,
+         false},
+        {"cannot download, Yes",
+         true,
+         false,
+         false,
+         false,
+         true,
+         {ui::vbYes, ui::vbYes},
+         {"Update BIOS", "Update BIOS"},
+         downloaded,
+         true},
+        {"cannot download though cancelled",
+         true,
+         false,
+         false,
+         true,
+         true,
+         {ui::vbYes, ui::vbYes},
+         {"Update BIOS", "Update BIOS"},
+         downloaded,
+         true},
+        {"downloaded, confirmed",
+         true,
+         false,
+         false,
+         false,
+         false,
+         {ui::vbYes},
+         {"Update BIOS"},
+         downloaded,
+         true},
+        {"downloaded, not confirmed",
+         true,
+         false,
+         false,
+         false,
+         false,
+         {ui::vbNo},
+         {"Update BIOS"},
+         downloaded,
+         false},
+        {"no image", false, false, false, false, false, {}, {"Error"}, downloaded, false},
+    };
+    Lan();
+    configSys = vault.read("config.sys");
+    const std::string vaultconf = vault.read("vaultconf.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.write("config.sys", configSys);
+        vault.write("vaultconf.ini", vaultconf);
+        vault.write("BIOS.INI", c.image ? "[BIOS]\r\nNewVersion=HA.M1.14\r\n" : "[BIOS]\r\n");
+        ui->messages.clear();
+        shown.clear();
+        wsp->shutdowns = 0;
+        WriteUserString(kRunOnce, "NvxWin", "");
+        onUpdateBIOS = [&](frmUpdateBIOS& d) { (c.cancelChoice ? d.CancelButton : d.OKButton)->click(); };
+        onDownload = [&](frmBIOSDownLoad& d) { (c.cancelDialog ? d.CancelButton : d.OKButton)->click(); };
+        progressCancelled = c.cancelled;
+        progressCannotDownload = c.cannot;
+        ui->messageAnswers = c.answers;
+        main = new frmMain;
+        main->mnuBIOS_Click(2);
+
+        EXPECT_EQ(shown, c.dialogs);
+        EXPECT_EQ(Titles(), c.titles);
+        if (c.cannot && !c.titles.empty()) {
+            EXPECT_EQ(ui->messages[0].prompt, "Do you want to proceed with the current BIOS image?");
+            EXPECT_EQ(ui->messages[0].style, kQuestion);
+        }
+        if (!c.image) {
+            ASSERT_EQ(ui->messages.size(), 1u);
+            EXPECT_EQ(
+                ui->messages[0].prompt,
+                "You need first to successfully download a new BIOS in order to complete this operation.");
+            EXPECT_EQ(ui->messages[0].style, ui::vbOKOnly | ui::vbCritical);
+        }
+        EXPECT_EQ(FlashScheduled(), c.scheduled);
+        EXPECT_EQ(wsp->shutdowns, c.scheduled ? 1 : 0);
+        EXPECT_EQ(RunOnce().empty(), !c.scheduled);
+        EXPECT_EQ(Ended(), c.scheduled);
+        delete main;
+    }
+}
+
+TEST_F(UpdateCommands, AFailedScheduleEndsTheUpdateWithoutAMessage) {
+    Desktop();
+    Load();
+    fs::remove(vault.path() / "config.sys");
+    ui->messageAnswers = {ui::vbYes};
+    main->mnuBIOS_Click(2);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Update BIOS"});
+    EXPECT_TRUE(RunOnce().empty());
+    EXPECT_EQ(wsp->shutdowns, 0);
+    EXPECT_FALSE(Ended());
+}
+
+TEST_F(UpdateCommands, RequirementFlagsPickTheirLines) {
+    Lan();
+    struct Case {
+        const char* file;  // nullptr: no requirements file
+        std::string lines;
+    };
+    const std::vector<Case> cases{
+        {"[Requirements]\r\nAC=yes\r\n", "- Attach an active AC adapter to the notebook.\r\n"},
+        {"[Requirements]\r\nAC= n\r\n", "- DO NOT attach an active AC adapter to the notebook.\r\n"},
+        {"[Requirements]\r\nAC=1\r\nDocked=\r\n", ""},
+        {nullptr, ""},
+        {"[Other]\r\nAC=Y\r\n", ""},
+        {"[Requirements]\r\nResetDock=N\r\nReset=y\r\nDocked=No\r\nAC=Yes\r\n",
+         "- Attach an active AC adapter to the notebook.\r\n- The notebook must NOT be docked.\r\n"
+         "- When the process is complete reset the notebook.\r\n"
+         "- When the process is complete DO NOT reset the dock.\r\n"},
+        {"[Requirements]\r\nDocked=Y\r\nReset=N\r\nResetDock=Y\r\n",
+         "- The notebook must be docked.\r\n- When the process is complete DO NOT reset the notebook.\r\n"
+         "- When the process is complete reset the dock.\r\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(vault.path() / "flashbio/info.ini");
+        if (c.file)
+            vault.write("flashbio/info.ini", c.file);
+        const auto before = fs::directory_iterator(dir / "tmp") == fs::directory_iterator();
+        EXPECT_EQ(FlashConfirmationText(ReadFlashRequirements(), false), kHead + c.lines + "\r\n" + kTail)
+            << (c.file ? c.file : "no file");
+        EXPECT_EQ(before, fs::directory_iterator(dir / "tmp") == fs::directory_iterator())
+            << "the local copy is removed";
+    }
+    EXPECT_EQ(FlashConfirmationText({}, true), kHead + "\r\n" + kCaution + kTail);
+}
+
+TEST_F(UpdateCommands, NotebookUpdateAsksForTheAdministratorPasswordWhenOneIsSet) {
+    Load();
+    firmware->adminPassword = 1;
+    vault.write("flashbio/info.ini", "[Requirements]\r\nAC=Y\r\n");
+    onPassword = [](frmBIOSPwd& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Update BIOS");
+        d.txtBIOSPwd->setText("  s3cret ");
+        d.OKButton->click();
+    };
+    ui->messageAnswers = {ui::vbYes};
+    main->mnuBIOS_Click(2);
+
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"frmUpdateBIOS", "frmBIOSDownLoad", "frmProcessing", "frmBIOSPwd"}));
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].prompt,
+              kHead + "- Attach an active AC adapter to the notebook.\r\n\r\n" + kCaution + kTail);
+    EXPECT_EQ(firmware->checked, std::vector<std::string>{"s3cret"});
+    EXPECT_NE(vault.read("config.sys").find("include=FBUpdateClearCMOSUnattended"), std::string::npos)
+        << "the notebook always clears the settings";
+    EXPECT_EQ(wsp->shutdowns, 1);
+    EXPECT_TRUE(Ended());
+}
+
+TEST_F(UpdateCommands, NotebookPasswordStepOutcomes) {
+    struct Case {
+        const char* name;
+        std::int16_t adminPassword, verdict;
+        bool cancel;
+        std::vector<std::string> checked;
+        bool refused, scheduled;
+    };
+    const std::vector<Case> cases{
+        {"no password set", 0, -1, false, {""}, false, true},
+        {"wrong password", 1, 0, false, {"guess"}, true, false},
+        {"password window cancelled", 1, -1, true, {}, false, false},
+    };
+    Load();
+    const std::string vaultconf = vault.read("vaultconf.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.write("config.sys", configSys);
+        ui->messages.clear();
+        shown.clear();
+        firmware->checked.clear();
+        wsp->shutdowns = 0;
+        firmware->adminPassword = c.adminPassword;
+        firmware->verdict = c.verdict;
+        onUpdateBIOS = [](frmUpdateBIOS& d) {
+            d.optCurrent->setChecked(true);
+            d.OKButton->click();
+        };
+        onPassword = [&](frmBIOSPwd& d) {
+            d.txtBIOSPwd->setText("guess");
+            (c.cancel ? d.CancelButton : d.OKButton)->click();
+        };
+        ui->messageAnswers = {ui::vbYes};
+        if (!main)
+            main = new frmMain;
+        main->mnuBIOS_Click(2);
+
+        EXPECT_EQ(firmware->checked, c.checked);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "frmBIOSPwd"), c.adminPassword ? 1 : 0);
+        if (c.refused) {
+            ASSERT_EQ(ui->messages.size(), 2u);
+            EXPECT_EQ(ui->messages[1].prompt, "Invalid Password.");
+            EXPECT_EQ(ui->messages[1].style, ui::vbOKOnly | ui::vbCritical);
+            EXPECT_EQ(ui->messages[1].title, "Error");
+        } else {
+            EXPECT_EQ(ui->messages.size(), 1u);
+        }
+        EXPECT_EQ(FlashScheduled(), c.scheduled);
+        EXPECT_EQ(wsp->shutdowns, c.scheduled ? 1 : 0);
+        EXPECT_EQ(Ended(), c.scheduled);
+    }
+}
+
+TEST_F(UpdateCommands, SupportTicketUpdateSchedulesTheOfflineRunAndRestartsOnlyOnYes) {
+    Desktop();
+    Load();
+    const std::string vaultconf = vault.read("vaultconf.ini");
+    struct Case {
+        int answer;
+        bool prepared, restarted;
+    };
+    for (const Case c :
+         {Case{ui::vbCancel, false, false}, Case{ui::vbNo, true, false}, Case{ui::vbYes, true, true}}) {
+        SCOPED_TRACE(c.answer);
+        vault.write("config.sys", configSys);
+        vault.write("vaultconf.ini", vaultconf);
+        ui->messages.clear();
+        ui->messageAnswers = {c.answer};
+        main->mnuST_Click(4);
+
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].prompt,
+                  "Your computer needs to restart in order to complete this operation.\r\n"
+                  "Before you continue save all files and close any open application.\r\n"
+                  "Continue?");
+        EXPECT_EQ(ui->messages[0].style, ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation);
+        EXPECT_EQ(ui->messages[0].title, "Update Support Ticket");
+        EXPECT_EQ(vault.read("config.sys") != configSys, c.prepared);
+        EXPECT_EQ(RunOnce(), c.restarted ? "\"" + nvx::sys::ProgramFolder() + "/NvxWin\" VIEWST" : "");
+        EXPECT_EQ(wsp->shutdowns, c.restarted ? 1 : 0);
+        EXPECT_EQ(Ended(), c.restarted);
+        EXPECT_TRUE(shown.empty());
+    }
+}
+
+TEST_F(UpdateCommands, NotebookSupportTicketUpdateChecksThePasswordFirst) {
+    Load();
+    firmware->adminPassword = 1;
+    firmware->verdict = 0;
+    onPassword = [](frmBIOSPwd& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Update Support Ticket");
+        d.txtBIOSPwd->setText("wrong");
+        d.OKButton->click();
+    };
+    ui->messageAnswers = {ui::vbYes};
+    main->mnuST_Click(4);
+    EXPECT_EQ(shown, std::vector<std::string>{"frmBIOSPwd"});
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Update Support Ticket", "Error"}));
+    EXPECT_TRUE(NothingScheduled());
+    EXPECT_FALSE(Ended());
+}
+
+TEST_F(UpdateCommands, InfoCommandsAskToConnectAndShowTheirWindowEitherWay) {
+    Load();
+    VaultInfo().VaultBIOS()->WebVersion("HA.M1.15");
+    struct Case {
+        const char* name;
+        std::function<void()> click;
+        int answer;
+        std::string prompt, title;
+        std::vector<std::string> dialogs, actions;
+    };
+    QPointer<frmMain> m = main;
+    const std::string biosPrompt =
+        "In order to check the latest BIOS version available in the Web, a connection is necessary.\r\n"
+        "Do you want to connect now?";
+    const std::string nvxPrompt =
+        "In order to check the latest Norvex Update available on the Web, a connection is necessary.\r\n"
+        "Do you want to connect now?";
+    const std::vector<Case> cases{
+        {"BIOS info, Yes",
+         [m] { m->mnuBIOS_Click(3); },
+         ui::vbYes,
+         biosPrompt,
+         "BIOS Info",
+         {"frmBIOSDownLoad", "frmProcessing", "frmBIOSInfo"},
+         {"BIOSINFO"}},
+        {"BIOS info, No",
+         [m] { m->tbrMenu_ButtonClick(9); },
+         ui::vbNo,
+         biosPrompt,
+         "BIOS Info",
+         {"frmBIOSInfo"},
+         {}},
+        {"package info, Yes",
+         [m] { m->mnuNvx_Click(2); },
+         ui::vbYes,
+         nvxPrompt,
+         "Norvex Info",
+         {"frmBIOSDownLoad", "frmProcessing", "frmNvxInfo"},
+         {"NVXINFO"}},
+        {"package info, No",
+         [m] { m->mnuNvx_Click(2); },
+         ui::vbNo,
+         nvxPrompt,
+         "Norvex Info",
+         {"frmNvxInfo"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->messages.clear();
+        shown.clear();
+        actions.clear();
+        std::string webVersion;
+        bool infoOnlyLayout = false;
+        onOther = [&](QDialog& d) {
+            if (auto* bios = qobject_cast<frmBIOSInfo*>(&d))
+                webVersion = bios->txtVerWEB->text().toStdString();
+            if (auto* nvx = qobject_cast<frmNvxInfo*>(&d))
+                infoOnlyLayout = nvx->GetInfoOnly && !nvx->lblQuestion->isVisible();
+        };
+        ui->messageAnswers = {c.answer};
+        c.click();
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].prompt, c.prompt);
+        EXPECT_EQ(ui->messages[0].style, kQuestion);
+        EXPECT_EQ(ui->messages[0].title, c.title);
+        EXPECT_EQ(shown, c.dialogs);
+        EXPECT_EQ(actions, c.actions);
+        if (shown.back() == "frmBIOSInfo")
+            EXPECT_EQ(webVersion, "HA.M1.15") << "the values already known";
+        else
+            EXPECT_TRUE(infoOnlyLayout);
+    }
+}
+
+TEST_F(UpdateCommands, DownloadCommandsRunTheirActions) {
+    Load();
+    main->tbrMenu_ButtonClick(7);
+    main->mnuBIOS_Click(1);
+    main->mnuNvx_Click(1);
+    EXPECT_EQ(actions, (std::vector<std::string>{"DWLDBIOS", "DWLDBIOS", "DWLDNVX"}));
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_TRUE(NothingScheduled());
+    EXPECT_FALSE(Ended());
+}
+
+}  // namespace
+}  // namespace nvxwin
