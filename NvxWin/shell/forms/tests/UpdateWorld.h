@@ -27,11 +27,17 @@ public:
     std::int16_t adminPassword = 0;  // iAPP's answer
     std::int16_t verdict = -1;       // preBoot's answer
     std::vector<std::string> checked;
+    bool lan = false;  // every LAN routine says the network works
     std::int16_t iAPP() override { return adminPassword; }
     std::int16_t preBoot(const std::string& password) override {
         checked.push_back(password);
         return verdict;
     }
+    std::int16_t getNetInfo() override { return lan ? 1 : FakeSystemSupport::getNetInfo(); }
+    std::int16_t isConnectionUp(const std::string& address) override {
+        return lan ? 0 : FakeSystemSupport::isConnectionUp(address);
+    }
+    std::int16_t freeMemorySP() override { return lan ? 0 : FakeSystemSupport::freeMemorySP(); }
 };
 
 struct UpdateWorld : ShellWorld {
@@ -43,6 +49,9 @@ struct UpdateWorld : ShellWorld {
     bool progressCancelled = false;
     bool progressCannotDownload = false;
     std::vector<std::string> actions;
+    // With progressRuns the progress window is left to run its action, through runProgress.
+    bool progressRuns = false;
+    std::function<void(QDialog&)> runProgress;
     // What the user does in each dialog; the defaults press OK.
     std::function<void(frmUpdateBIOS&)> onUpdateBIOS = [](frmUpdateBIOS& d) { d.OKButton->click(); };
     std::function<void(frmBIOSDownLoad&)> onDownload = [](frmBIOSDownLoad& d) { d.OKButton->click(); };
@@ -70,6 +79,10 @@ struct UpdateWorld : ShellWorld {
         shown.push_back(dialog.objectName().toStdString());
         if (auto* d = qobject_cast<frmProcessing*>(&dialog)) {
             actions.push_back(d->Action);
+            if (progressRuns) {
+                runProgress(*d);
+                return;
+            }
             d->ActionCancelled = progressCancelled;
             d->CannotDownload = progressCannotDownload;
             d->hide();
