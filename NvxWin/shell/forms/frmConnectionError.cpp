@@ -49,7 +49,7 @@ frmConnectionError::frmConnectionError(QWidget* parent) : QDialog(parent) {
     txtDetails->setObjectName("txtDetails");
     txtDetails->setReadOnly(true);
     txtDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    const int top = Px(kShortHeight) - 8;
+    const int top = Px(kShortHeight);  // below the short window: shown by Details only
     txtDetails->setGeometry(12, top, width - 24, Px(kDesignHeight) - top - 8);
     connect(OKButton, &QPushButton::clicked, this, &frmConnectionError::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmConnectionError::CancelButton_Click);

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
@@ -121,10 +120,6 @@ void frmSendST::ShowSettings() {
     cmdChangeSettings->move(cmdChangeSettings->x(), cmdChangeSettings->y() + shift);
     fraSO->resize(fraSO->width(), fraSO->height() + shift);
     setFixedSize(width(), height() + shift);
-}
-
-void frmSendST::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
     picBottom->move(0, height() - kBottomHeight);  // the bottom panel keeps to the bottom edge
 }
 

@@ -15,6 +15,7 @@ namespace nvxwin {
 namespace {
 
 using testing::MailWorld;
+namespace fs = std::filesystem;
 
 struct EndToEndTest : MailWorld {
     QPointer<frmMain> main;
@@ -29,7 +30,8 @@ struct EndToEndTest : MailWorld {
     ~EndToEndTest() override { delete main; }
 
     void ClickEMail() {
-        main->ShowST();  // the viewer enables e-Mail
+        if (!main->View())
+            main->ShowST();  // the viewer enables e-Mail
         QAction* email = main->tbrMenu->Buttons(3);
         ASSERT_TRUE(email->isEnabled());
         email->trigger();
@@ -59,9 +61,12 @@ TEST_F(EndToEndTest, TicketArrivesInTheMailbox) {
 
 TEST_F(EndToEndTest, CancelDuringTheSendInterruptsIt) {
     StartSink();
-    vault.write("qmsuppt.txt", vault.read("qmsuppt.txt") + std::string(16 << 20, 'x'));
-    ReplaceVaultInfo();
-    main->ResetCommandStates();
+    main->ShowST();
+    // A ticket large enough that the send is still running when the click arrives.
+    std::string big = vault.read("qmsuppt.txt");
+    while (big.size() < (8u << 20)) big += std::string(78, 'x') + "\r\n";
+    vault.write("qmsuppt.txt", big);
+    VaultInfo().VaultSupportTicket()->LoadValues();
     // While the relay takes the message, the user clicks Cancel in the progress window.
     QPointer<frmProcessing> processing;
     modal["frmProcessing"] = [&](QDialog& dialog) {

@@ -13,6 +13,7 @@ namespace nvxwin {
 namespace {
 
 using testing::MailWorld;
+namespace fs = std::filesystem;
 
 struct LogonAndErrorTest : MailWorld {
     std::shared_ptr<nvx::ras::FakeRasBackend> ras = std::make_shared<nvx::ras::FakeRasBackend>();
@@ -33,6 +34,7 @@ TEST_F(LogonAndErrorTest, LogonPromptShowsTheEntryAndAnswersWithTheUsersCredenti
     };
     for (const Case c : {Case{true, Connection::kReady, 1}, Case{false, Connection::kCancelled, 0}}) {
         ras->dials.clear();
+        ras->active.clear();  // no connection left up by the case before
         modal["frmLogon"] = [&](QDialog& dialog) {
             auto& logon = static_cast<frmLogon&>(dialog);
             EXPECT_EQ(logon.windowTitle().toStdString(), "Dial-Up Connection");

@@ -12,17 +12,18 @@ namespace nvxwin {
 namespace {
 
 using testing::MailWorld;
+namespace fs = std::filesystem;
 
 struct ProcessingTest : MailWorld {
     // Shows a progress window for `action` as a dialog does, and gives it back after it hid.
     std::unique_ptr<frmProcessing> Run(const std::string& action, bool cancelFirst = false) {
         auto form = std::make_unique<frmProcessing>();
         form->Action = action;
-        if (cancelFirst)
-            modal["frmProcessing"] = [this, &form](QDialog&) {
+        modal["frmProcessing"] = [this, &form, cancelFirst](QDialog&) {
+            if (cancelFirst)
                 form->Command1->click();
-                clock.Advance(std::chrono::milliseconds(500));
-            };
+            clock.Advance(std::chrono::milliseconds(500));
+        };
         forms::ShowModal(*form);
         EXPECT_FALSE(form->isVisible()) << action;
         EXPECT_TRUE(form->Caller.isNull());
@@ -156,13 +157,14 @@ TEST_F(ProcessingTest, PackageUpdateWindowRunsTheInstallerThenReloadsEverything)
                                         (vault.path() / "readme.txt").string() + "'\n");
     ::chmod(installer.c_str(), 0755);
 
-    frmNvxUpdate update(main);
-    update.NvxUpdateCommandLine = installer.string() + " --from \"a b\"";
-    forms::ShowModal(update);
-
+    {
+        frmNvxUpdate update(main);
+        update.NvxUpdateCommandLine = installer.string() + " --from \"a b\"";
+        forms::ShowModal(update);
+        EXPECT_FALSE(update.isVisible());
+        EXPECT_EQ(update.ProgressBar1->value(), 1000);
+    }
     EXPECT_EQ(nvx::test::ReadFile(record), "--from\na b\n");
-    EXPECT_FALSE(update.isVisible());
-    EXPECT_EQ(update.ProgressBar1->value(), 1000);
     ASSERT_TRUE(ReadmeFile());
     EXPECT_EQ(ReadmeFile()->Buffer(), "new readme");
     EXPECT_FALSE(VaultInfo().VaultSupportTicket()->IsPresent());

@@ -16,6 +16,7 @@ namespace nvxwin {
 namespace {
 
 using testing::MailWorld;
+namespace fs = std::filesystem;
 
 struct SendDialogTest : MailWorld {
     std::shared_ptr<nvx::ras::FakeRasBackend> ras = std::make_shared<nvx::ras::FakeRasBackend>();

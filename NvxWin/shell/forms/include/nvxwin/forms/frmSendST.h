@@ -32,9 +32,6 @@ public:
     void cmdOk_Click();
     void cmdCancel_Click();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     // Reloads the network settings into the fields and fits the dial-up row to the connection type.
     void ShowSettings();
