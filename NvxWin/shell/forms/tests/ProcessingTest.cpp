@@ -1,7 +1,9 @@
 // The progress window: the closing message of each outcome, Cancel before the start, an unknown
 // action word, and the package-update window (command-line split, installer run, reload).
 #include <sys/stat.h>
+
 #include <QProgressBar>
+#include <optional>
 
 #include "MailWorld.h"
 #include "nvxwin/forms/frmMain.h"
@@ -103,28 +105,135 @@ TEST_F(ProcessingTest, UnknownActionWordHidesWithoutAMessage) {
     }
 }
 
-TEST_F(ProcessingTest, FailedTransfersShowTheirHeadlineAndCopyTheWebVersions) {
-    VaultInfo().VaultBIOS()->WebVersion("old");
-    VaultInfo().VaultNvx()->WebVersion("old");
-    nvx::wsp::SetBoundLibrary(nullptr);  // no network path: every transfer fails before the engine
-    const std::pair<const char*, const char*> cases[] = {
-        {"BIOSINFO", "BIOS check failed."},
-        {"DWLDBIOS", "BIOS download failed."},
-        {"NVXINFO", "Norvex Update check failed."},
-        {"DWLDNVX", "Norvex Update download failed."},
-    };
-    for (const auto& [action, headline] : cases) {
-        errorBoxes.clear();
-        const auto form = Run(action);
-        ASSERT_EQ(errorBoxes.size(), 1u) << action;
-        EXPECT_EQ(errorBoxes[0].headline, headline);
-        EXPECT_TRUE(form->CannotDownload);
-        EXPECT_FALSE(form->ActionCancelled);
-        EXPECT_TRUE(ui->messages.empty());
+// The BIOS and package actions against the scripted engine: each search or download is answered
+// with the next line of a file. The engine and a recording installer sit in a program folder of
+// the test's own, beside links to the identification tools.
+struct TransferTest : ProcessingTest {
+    nvx::test::TempDir bin;
+    fs::path engineLog = dir / "engine.log";
+    fs::path installerRecord = dir / "installer-args";
+    std::optional<nvx::test::ScopedEnv> binDir, answers, log;
+
+    TransferTest() {
+        const fs::path tools = std::getenv("NVX_BIN_DIR");
+        for (const char* tool : {"pcident", "vidavari"}) fs::create_symlink(tools / tool, bin / tool);
+        fs::copy_file(NVX_FAKE_SYNAPSE, bin / "Synapse");
+        fs::permissions(bin / "Synapse", fs::perms::owner_all);
+        nvx::test::WriteFile(bin / "nvx-install-package",
+                             "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + installerRecord.string() + "'\n");
+        fs::permissions(bin / "nvx-install-package", fs::perms::owner_all);
+        binDir.emplace("NVX_BIN_DIR", bin.path().string());
+        answers.emplace("FAKE_SYNAPSE_ANSWERS", (dir / "answers").string());
+        log.emplace("FAKE_SYNAPSE_LOG", engineLog.string());
     }
-    // The failed calls left no version: what was there before is replaced by nothing found.
-    EXPECT_EQ(VaultInfo().VaultBIOS()->WebVersion(), "Not available");
-    EXPECT_EQ(VaultInfo().VaultNvx()->WebVersion(), "Not available");
+    void Answers(const std::vector<std::string>& lines) const {
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        nvx::test::WriteFile(dir / "answers", text);
+    }
+};
+
+TEST_F(TransferTest, ClosingMessagesAndWebVersionsByOutcome) {
+    const std::string installer = (bin / "nvx-install-package").string();
+    struct Case {
+        const char* action;
+        std::vector<std::string> answers;
+        std::string message;   // prompt|title|style, or empty
+        std::string errorBox;  // headline|details, or empty
+        bool cannotDownload, cancelled;
+        const char* webVersion;  // as the BIOS or package state reads it afterwards
+    };
+    const std::string info = std::to_string(ui::vbOKOnly | ui::vbInformation);
+    const std::string critical = std::to_string(ui::vbOKOnly | ui::vbCritical);
+    const Case cases[] = {
+        {"BIOSINFO", {"finished 0 QX.M1.14>2048"}, "", "", false, false, "QX.M1.14"},
+        {"DWLDBIOS", {"finished 0 QX.M1.15>2048", "finished 0 "}, "", "", false, false, "QX.M1.15"},
+        {"NVXINFO", {"finished 0 3.1>2048"}, "", "", false, false, "3.1"},
+        // Nothing for this machine: a message only for the downloads.
+        {"BIOSINFO", {"finished 2 "}, "", "", true, false, "Not available"},
+        {"NVXINFO", {"finished 2 "}, "", "", true, false, "Not available"},
+        {"DWLDBIOS",
+         {"finished 2 "},
+         "No new BIOS image available.|Not available|" + info,
+         "",
+         true,
+         false,
+         "Not available"},
+        {"DWLDNVX", {"finished 2 "}, "Not available|Not available|" + info, "", true, false, "Not available"},
+        // Failures: the action's headline with the engine's text.
+        {"BIOSINFO", {"finished -1 broken"}, "", "BIOS check failed.|broken", true, false, "Not available"},
+        {"DWLDBIOS",
+         {"finished 0 V>2048", "finished -1 disk%20full"},
+         "",
+         "BIOS download failed.|disk full",
+         true,
+         false,
+         "V"},
+        {"NVXINFO",
+         {"finished -1 broken"},
+         "",
+         "Norvex Update check failed.|broken",
+         true,
+         false,
+         "Not available"},
+        {"DWLDNVX",
+         {"finished -1 broken"},
+         "",
+         "Norvex Update download failed.|broken",
+         true,
+         false,
+         "Not available"},
+        // The engine aborted: the user's cancel.
+        {"DWLDBIOS",
+         {"finished -2 Aborted"},
+         "Process Interrupted!|Canceled|" + critical,
+         "",
+         false,
+         true,
+         "Not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.answers[0]);
+        Answers(c.answers);
+        ui->messages.clear();
+        errorBoxes.clear();
+        const auto form = Run(c.action);
+        std::string message;
+        for (const auto& m : ui->messages)
+            message += m.prompt + "|" + m.title + "|" + std::to_string(m.style);
+        EXPECT_EQ(message, c.message);
+        std::string errorBox;
+        for (const auto& box : errorBoxes) errorBox += box.headline + "|" + box.details;
+        EXPECT_EQ(errorBox, c.errorBox);
+        EXPECT_EQ(form->CannotDownload, c.cannotDownload);
+        EXPECT_EQ(form->ActionCancelled, c.cancelled);
+        const bool package = std::string(c.action).find("NVX") != std::string::npos;
+        EXPECT_EQ(package ? VaultInfo().VaultNvx()->WebVersion() : VaultInfo().VaultBIOS()->WebVersion(),
+                  c.webVersion);
+    }
+    EXPECT_FALSE(fs::exists(installerRecord)) << "no installer ran";
+}
+
+TEST_F(TransferTest, DownloadedPackageUpdateRunsTheInstallerAfterTheProgressWindowHid) {
+    const std::string command = (bin / "nvx-install-package").string() + " /tmp/update.tar --vault";
+    std::string encoded = command;  // the engine's texts carry spaces as %20
+    for (auto at = encoded.find(' '); at != std::string::npos; at = encoded.find(' ', at))
+        encoded.replace(at, 1, "%20");
+    Answers({"finished 0 3.2>4096", "finished 0 " + encoded});
+    std::unique_ptr<frmProcessing> form = std::make_unique<frmProcessing>();
+    bool processingHidden = false;
+    modal["frmNvxUpdate"] = [&](QDialog&) {
+        processingHidden = !form->isVisible();
+        clock.Advance(std::chrono::milliseconds(500));
+    };
+    form->Action = "DWLDNVX";
+    forms::ShowModal(*form);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmProcessing", "frmNvxUpdate"}));
+    EXPECT_TRUE(processingHidden);
+    EXPECT_EQ(form->NvxUpdateCommandLine, command);
+    EXPECT_EQ(nvx::test::ReadFile(installerRecord), "/tmp/update.tar\n--vault\n");
+    EXPECT_FALSE(form->CannotDownload);
+    EXPECT_TRUE(ui->messages.empty());
 }
 
 TEST(CommandLineSplit, AtTheFirstSpace) {
