@@ -4,13 +4,14 @@
 # curl's). Rounds alternate between the two and the best of each counts, so that other load on
 # the machine weighs on both alike. Builds an optimised driver in build/bench; scratch files go
 # to a temporary folder beside the build, removed at the end.
+# NVX_BENCH_BUILD=DIR uses an existing build folder as it is configured.
 #   bench/smtp_send.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
 
-build=${NVX_BUILD_DIR:-build}/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+build=${NVX_BENCH_BUILD:-${NVX_BUILD_DIR:-build}/bench}
+[[ -n "${NVX_BENCH_BUILD:-}" ]] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 if ! log=$(cmake --build "$build" -j 1 --target smtp_send_bench 2>&1); then
     echo "$log" >&2
     exit 1
