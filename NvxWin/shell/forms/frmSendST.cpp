@@ -20,7 +20,7 @@ using forms::SetTag;
 using forms::SetToolTipText;
 
 namespace {
-constexpr int kBottomHeight = 90;  // the bottom panel: the note and the two buttons
+constexpr int kBottomHeight = 110;  // the bottom panel: the note and the two buttons
 }
 
 frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
@@ -61,7 +61,7 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     SetTag(cmdChangeSettings, "1602");
     SetToolTipText(cmdChangeSettings, "1218");
     cmdChangeSettings->setGeometry(inner - 140, 176, 130, 26);
-    fraSO->setGeometry(6, 4, inner, 210);
+    fraSO->setGeometry(6, 4, inner, 206);
 
     picBottom = new QWidget(this);
     picBottom->setObjectName("picBottom");
@@ -69,11 +69,11 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     fraNote = new QGroupBox(picBottom);
     fraNote->setObjectName("fraNote");
     SetTag(fraNote, "1415");
-    fraNote->setGeometry(6, 0, inner, 54);
+    fraNote->setGeometry(6, 0, inner, 74);
     lblWarning = new QLabel(fraNote);
     lblWarning->setObjectName("lblWarning");
     lblWarning->setWordWrap(true);
-    lblWarning->setGeometry(10, 16, inner - 20, 34);
+    lblWarning->setGeometry(10, 16, inner - 20, 54);  // four lines
     for (size_t i = 0; i < Label6.size(); ++i) {
         Label6[i] = new QLabel(picBottom);
         Label6[i]->setObjectName(QString("Label6_%1").arg(i));
@@ -83,12 +83,12 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     cmdOk = new QPushButton(picBottom);
     cmdOk->setObjectName("cmdOk");
     SetTag(cmdOk, "1600");
-    cmdOk->setGeometry(width() - 180, 60, 84, 26);
+    cmdOk->setGeometry(width() - 180, 80, 84, 26);
     cmdOk->setDefault(true);
     cmdCancel = new QPushButton(picBottom);
     cmdCancel->setObjectName("cmdCancel");
     SetTag(cmdCancel, "1601");
-    cmdCancel->setGeometry(width() - 90, 60, 84, 26);
+    cmdCancel->setGeometry(width() - 90, 80, 84, 26);
 
     connect(cmdChangeSettings, &QPushButton::clicked, this, &frmSendST::cmdChangeSettings_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmSendST::cmdOk_Click);
