@@ -37,12 +37,12 @@ check_tree() {
         [[ -f $f && -x $f ]] || fail "program $p missing from $f"
         # Nothing may lean on the build tree, and every library must resolve.
         ! readelf -d "$f" | grep -q "$build" || fail "$p keeps a path into the build tree"
-        ! ldd "$f" | grep -q "not found" || fail "$p has unresolved libraries: $(ldd "$f" | grep 'not found')"
+        ! ldd "$f" 2>/dev/null | grep -q "not found" || fail "$p has unresolved libraries"
     done
     for p in "${modules[@]}"; do
         f=$root/usr/$private/lib/$p
         [[ -f $f ]] || fail "module $p missing from $f"
-        ! ldd "$f" | grep -q "not found" || fail "$p has unresolved libraries"
+        ! ldd "$f" 2>/dev/null | grep -q "not found" || fail "$p has unresolved libraries"
     done
     for p in "${commands[@]}"; do
         [[ -L $root/usr/bin/$p ]] || fail "usr/bin/$p is not a link"
@@ -71,6 +71,7 @@ for lib in libqt6widgets6 libqt6printsupport6 libqt6gui6 libcurl4 libssl3 libarc
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ $depends != *python* ]] || fail "python is not needed at run time: $depends"
+echo "Depends: $depends"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$tmp/conffiles"
 for f in "${etc_files[@]}"; do grep -qx "/$f" "$tmp/conffiles" || fail "/$f is not a conffile"; done
 ! dpkg-deb -c "$deb" | awk '{print $6}' | grep -q '^\./usr/local' || fail "package installs under /usr/local"
@@ -96,7 +97,7 @@ mkdir -p "$tmp/home"
 out=$("${run_env[@]}" "$root/usr/bin/pcident" -h) || fail "pcident -h exit $?"
 [[ $out == *"Usage:"* ]] || fail "pcident -h printed no usage"
 rc=0
-out=$("${run_env[@]}" "$root/usr/bin/pcident") || rc=$?
+out=$("${run_env[@]}" "$root/usr/bin/pcident" 2>/dev/null) || rc=$?
 ((rc != 0)) && [[ $out == *Meridian* ]] || fail "pcident did not identify the demo notebook (exit $rc): $out"
 
 # The host finds its module through the link: ../lib beside the real program folder.
@@ -112,6 +113,7 @@ if [[ $(id -u) -eq 0 ]] || id -nG | grep -qwE 'sudo|wheel|admin'; then
     (cd "$tmp" && NVXWIN_SCREENSHOT_DIR=$shots timeout 120 "${run_env[@]}" "$root/usr/bin/NvxWin" VIEWST) ||
         fail "NvxWin exit $?"
     for f in splash.png main.png; do [[ -s $shots/$f ]] || fail "NvxWin saved no $f"; done
+    echo "NvxWin ran from the package: $(cd "$shots" && echo *.png)"
 else
     echo "NvxWin not run: it starts only for an administrator"
 fi
