@@ -81,7 +81,10 @@ root=$tmp/root
 mkdir -p "$root/var/lib/dpkg"/{info,updates,triggers}
 touch "$root/var/lib/dpkg"/{status,available}
 dpkg_cmd=(dpkg --root="$root" --log=/dev/null)
-[[ $(id -u) -eq 0 ]] || dpkg_cmd=(fakeroot "${dpkg_cmd[@]}" --force-not-root)
+if [[ $(id -u) -ne 0 ]]; then
+    command -v fakeroot >/dev/null || { echo "SKIP: installing the package needs root or fakeroot"; exit 77; }
+    dpkg_cmd=(fakeroot "${dpkg_cmd[@]}" --force-not-root)
+fi
 # The fresh database knows none of the machine's libraries: only their presence is waived.
 "${dpkg_cmd[@]}" --force-depends -i "$deb" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
 check_tree "$root"
