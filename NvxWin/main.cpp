@@ -1,9 +1,9 @@
 // NvxWin: the desktop companion of the diagnostics in the Vault.
 //
 // NVXWIN_SCREENSHOT_DIR=FOLDER makes the program save "splash.png", "main.png" (the main window
-// once start-up is done), "main-wide.png" (the same, 900 pixels wide: the toolbar captions fit)
-// and pictures of the dialogs into FOLDER, and quit: the demo's pictures on a machine without a
-// display.
+// once start-up is done), "viewer.png" (the support-ticket viewer, when it is open),
+// "main-wide.png" (the same, 900 pixels wide: the toolbar captions fit) and pictures of the
+// dialogs into FOLDER, and quit: the demo's pictures on a machine without a display.
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
         if (screenshots) {
             QTimer::singleShot(1000, [&] {
                 SaveWindow(shotFolder, "frmMain", "main.png");
+                if (main->View() && !main->View()->grab().save(QDir(shotFolder).filePath("viewer.png")))
+                    std::cerr << "NvxWin: cannot save viewer.png\n";
                 main->resize(900, 560);
                 QApplication::processEvents();
                 SaveWindow(shotFolder, "frmMain", "main-wide.png");

@@ -93,7 +93,7 @@ step "the programs run from the installed root"
 world=$tmp/world
 "$source/scripts/demo-world" "$world" "$build/bin"
 run_env=(env -u NVX_BIN_DIR -u DISPLAY -u WAYLAND_DISPLAY
-         NVX_PLATFORM_INI="$world/platform.ini" NVX_UPDATE_KEY="$world/no-update-key.pem"
+         NVX_PLATFORM_INI="$world/platform.ini"
          HOME="$tmp/home" TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp" QT_QPA_PLATFORM=offscreen)
 mkdir -p "$tmp/home"
 

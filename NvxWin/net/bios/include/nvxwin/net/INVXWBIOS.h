@@ -24,6 +24,9 @@ public:
 
     std::function<void(bool& Cancel)> QueryAction;
     std::function<void(std::int32_t ProgressStatus)> Progress;
+    // An unexpected error while the engine replaces itself: the window shows the description in
+    // a message box with an OK button. Without a handler it is only reported through the result.
+    std::function<void(const std::string& description)> RuntimeError;
 
     // Both return True when ErrorCode is 0. A passed settings object becomes NetworkInformation.
     bool GetVersion(const VaultNetwork* pNetworkInfo, std::int32_t& pkgType);

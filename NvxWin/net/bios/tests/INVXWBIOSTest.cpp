@@ -1,0 +1,262 @@
+// The BIOS and package transfer: the result codes and texts for every way a call can end, the
+// progress bands, the engine's self-update with the program swap, and the real engine against a
+// loopback update server (a BIOS image placed in the Vault, a tampered image refused).
+#include "nvxwin/net/INVXWBIOS.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "nvx/qmvault/TempVault.h"
+#include "nvx/smbios/testing/Fixture.h"
+#include "nvx/smtp/IPConfig.h"
+#include "nvx/synapse/testing/UpdateServer.h"
+#include "nvx/system/Paths.h"
+#include "nvx/test/TempDir.h"
+#include "nvx/wsp/Library.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/net/Connection.h"
+
+using namespace nvxwin;
+using nlohmann::json;
+using nvx::synapse::testing::PatternBytes;
+using nvx::synapse::testing::UpdateServer;
+using nvx::synapse::testing::WriteNetworkIni;
+using nvx::test::ScopedEnv;
+using nvx::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The loopback adapter stands in for the LAN, and every LAN routine says it works.
+struct WorkingLan : nvx::wsp::Library {
+    std::int16_t getNetInfo() override { return 1; }
+    std::int16_t isConnectionUp(const std::string&) override { return 0; }
+    std::int16_t freeMemorySP() override { return 0; }
+};
+
+class Transfer : public ::testing::Test {
+protected:
+    Transfer() {
+        network.ConnectionType("0");
+        nvx::wsp::SetBoundLibrary(std::make_shared<WorkingLan>());
+        UseLan(true);
+        bios.Progress = [this](std::int32_t p) { progress.push_back(p); };
+        ChooseLanguage();
+    }
+    ~Transfer() override {
+        nvx::wsp::ResetBoundLibrary();
+        SetIPConfigFactory(nullptr);
+    }
+    static void UseLan(bool present) {
+        SetIPConfigFactory([present] {
+            nvx::smtp::IPAdapters adapters;
+            if (present)
+                adapters.push_back(
+                    std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false}));
+            return std::make_unique<nvx::smtp::IPConfig>(adapters);
+        });
+    }
+
+    VaultNetwork network;
+    INVXWBIOS bios;
+    std::vector<std::int32_t> progress;
+    ScopedEnv locale{"LC_ALL", "en_US.UTF-8"};
+};
+
+// The scripted engine: each search or download is answered with the next line of a file.
+class WithScriptedEngine : public Transfer {
+protected:
+    WithScriptedEngine() {
+        fs::copy_file(NVX_FAKE_SYNAPSE, bin.path() / "Synapse");
+        fs::permissions(bin.path() / "Synapse", fs::perms::owner_all);
+    }
+    void Answers(const std::vector<std::string>& lines) const {
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        nvx::test::WriteFile(work / "answers", text);
+    }
+    std::string Log() const {
+        return fs::exists(work / "commands.log") ? nvx::test::ReadFile(work / "commands.log") : "";
+    }
+
+    TempDir bin, work;
+    ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
+    ScopedEnv answers{"FAKE_SYNAPSE_ANSWERS", (work / "answers").string()};
+    ScopedEnv log{"FAKE_SYNAPSE_LOG", (work / "commands.log").string()};
+};
+
+}  // namespace
+
+TEST_F(WithScriptedEngine, ResultCodesAndTexts) {
+    const struct {
+        bool download;
+        std::vector<std::string> answers;
+        std::int32_t code;
+        const char* description;
+        const char* version;
+        const char* size;
+    } cases[] = {
+        // The check already holds the search result; its (empty) text replaces the connection's.
+        {false, {"finished 0 QX.M1.14>2048"}, 0, "", "QX.M1.14", "2.00"},
+        {false, {"finished 0 QX.M1.14>"}, 0, "", "QX.M1.14", "Unknown"},
+        {false, {"finished 2 "}, -100, "", "", ""},
+        {false, {"finished -1 Cannot%20reach"}, -200, "Cannot reach", "", ""},
+        {false, {"finished -2 Aborted"}, -2, "(-2) User cancelled", "", ""},
+        {true, {"finished 0 QX.M1.14>", "finished 0 "}, 0, "", "QX.M1.14", ""},
+        {true, {"finished 2 "}, -100, "", "", ""},
+        {true, {"finished -1 broken"}, -200, "broken", "", ""},
+        // "Nothing available" from the download itself is a failure of the engine.
+        {true, {"finished 0 V>2048", "finished 2 gone"}, -200, "", "V", "2.00"},
+        {true, {"finished 0 V>2048", "finished -1 disk%20full"}, -200, "disk full", "V", "2.00"},
+    };
+    for (const auto& c : cases) {
+        Answers(c.answers);
+        INVXWBIOS transfer;
+        std::int32_t pkgType = 0;
+        const bool ok =
+            c.download ? transfer.Download(&network, pkgType) : transfer.GetVersion(&network, pkgType);
+        EXPECT_EQ(ok, c.code == 0) << c.answers[0];
+        EXPECT_EQ(transfer.ErrorCode(), c.code) << c.answers[0];
+        EXPECT_EQ(transfer.ErrorDescription(), c.description) << c.answers[0];
+        EXPECT_EQ(transfer.NewVersion(), c.version) << c.answers[0];
+        EXPECT_EQ(transfer.NewVersionSize(), c.size) << c.answers[0];
+        EXPECT_EQ(transfer.Brain() != nullptr, c.download) << c.answers[0];
+    }
+}
+
+TEST_F(WithScriptedEngine, ProgressBands) {
+    Answers({"finished 0 V>2048"});
+    std::int32_t pkgType = 0;
+    EXPECT_TRUE(bios.GetVersion(&network, pkgType));
+    // The check's progress falls in the engine-update band; the answered search jumps to the end.
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_NE(std::find(progress.begin(), progress.end(), 550), progress.end());
+    EXPECT_EQ(progress[progress.size() - 2], 1000);
+    EXPECT_EQ(progress.back(), 1000);
+
+    progress.clear();
+    Answers({"finished 0 V>2048", "finished 0 "});
+    INVXWBIOS download;
+    download.Progress = [this](std::int32_t p) { progress.push_back(p); };
+    EXPECT_TRUE(download.Download(&network, pkgType));
+    // Check (550), answered search (700), download at 50 % (850), end.
+    std::vector<std::int32_t> tail(progress.end() - 4, progress.end());
+    EXPECT_EQ(tail, (std::vector<std::int32_t>{550, 700, 850, 1000}));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(WithScriptedEngine, CancelAndNoNetworkStartNoEngine) {
+    bios.QueryAction = [](bool& cancel) { cancel = true; };
+    std::int32_t pkgType = 0;
+    EXPECT_FALSE(bios.GetVersion(&network, pkgType));
+    EXPECT_EQ(bios.ErrorCode(), -2);
+    EXPECT_EQ(bios.ErrorDescription(), "(-2) User cancelled");
+    EXPECT_EQ(progress, (std::vector<std::int32_t>{0, 1000}));
+
+    UseLan(false);
+    INVXWBIOS offline;
+    EXPECT_FALSE(offline.Download(&network, pkgType));
+    EXPECT_EQ(offline.ErrorCode(), -1);
+    EXPECT_EQ(offline.ErrorDescription(), "LAN : (-1) LAN Not Found");
+    EXPECT_EQ(offline.Brain(), nullptr);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(WithScriptedEngine, CancelDuringTheEngineAnswer) {
+    Answers({"SILENT"});
+    int asked = 0;
+    bios.QueryAction = [&](bool& cancel) { cancel = ++asked > 20; };
+    std::int32_t pkgType = 1;
+    EXPECT_FALSE(bios.GetVersion(&network, pkgType));
+    EXPECT_EQ(bios.ErrorCode(), -2);
+    EXPECT_EQ(bios.ErrorDescription(), "(-2) User cancelled");
+}
+
+// The real engine and installer, copied so that a self-update never replaces the build's own.
+class WithRealEngine : public Transfer {
+protected:
+    WithRealEngine() {
+        for (const char* program : {"Synapse", "nvx-install-package"})
+            fs::copy_file(fs::path(buildBin) / program, bin.path() / program);
+        nvx::test::WriteFile(machineDir / "machine.bin", nvx::smbios::testing::NotebookOfTheMaker().Dump());
+        image = PatternBytes(64 * 1024, 5);
+        server.Add("bios/QXM114.BIN", image);
+        manifest = {{"format", 1},
+                    {"packages",
+                     {{{"type", 0},
+                       {"version", "QX.M1.14"},
+                       {"file", "bios/QXM114.BIN"},
+                       {"name", "QXM114.BIN"},
+                       {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}}}}};
+        server.Publish(manifest);
+        server.Start();
+        WriteNetworkIni(vault.path(), server.CatalogUrl());
+        vault.write("BIOS.INI", "[BIOS]\r\n");
+        vault.write("flashbio/info.ini", "[Requirements]\r\n");
+    }
+    std::string Snapshot() const {
+        std::string all;
+        for (const auto& entry : fs::recursive_directory_iterator(vault.path()))
+            all += entry.path().string() + "=" +
+                   (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) +
+                   "\n";
+        return all;
+    }
+
+    const std::string buildBin = nvx::sys::ProgramFolder();
+    TempDir bin, temp, machineDir;
+    nvx::qmvault::TempVault vault;
+    UpdateServer server;
+    std::string image;
+    json manifest;
+    ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
+    ScopedEnv key{"NVX_UPDATE_KEY", server.publicKey().string()};
+    ScopedEnv tmp{"TMPDIR", temp.path().string()};
+    ScopedEnv smbios{"NVX_SMBIOS", (machineDir / "machine.bin").string()};
+};
+
+TEST_F(WithRealEngine, VersionThenImageIntoTheVault) {
+    std::int32_t pkgType = 0;
+    ASSERT_TRUE(bios.GetVersion(&network, pkgType)) << bios.ErrorDescription();
+    EXPECT_EQ(bios.NewVersion(), "QX.M1.14");
+    EXPECT_EQ(bios.NewVersionSize(), "64.00");
+    EXPECT_EQ(bios.Brain(), nullptr);
+
+    INVXWBIOS download;
+    ASSERT_TRUE(download.Download(&network, pkgType)) << download.ErrorDescription();
+    EXPECT_EQ(vault.read("flashbio/QXM114.BIN"), image);
+    EXPECT_EQ(vault.read("BIOS.INI"), "[BIOS]\r\nNewVersion=QX.M1.14\r\n");
+    ASSERT_NE(download.Brain(), nullptr);
+    EXPECT_EQ(download.Brain()->NvxUpdateCommandLine(), "");
+}
+
+TEST_F(WithRealEngine, ReplacesTheEngineBeforeSearching) {
+    server.Add("engine/Synapse", nvx::test::ReadFile(fs::path(buildBin) / "synapse_next_engine"));
+    manifest["engine"] = {{"version", "1.1.0"}, {"file", "engine/Synapse"}};
+    server.Publish(manifest);
+    std::int32_t pkgType = 0;
+    ASSERT_TRUE(bios.GetVersion(&network, pkgType)) << bios.ErrorDescription();
+    EXPECT_EQ(bios.NewVersion(), "QX.M1.14");
+    EXPECT_EQ(nvx::test::ReadFile(bin.path() / "Synapse"),
+              nvx::test::ReadFile(fs::path(buildBin) / "synapse_next_engine"));
+    EXPECT_TRUE(fs::status(bin.path() / "Synapse").permissions() ==
+                fs::status(fs::path(buildBin) / "Synapse").permissions());
+    // Only the engine and the installer remain: the fetched copy's folder is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(bin.path()), fs::directory_iterator()), 2);
+    // The engine update takes the 500..600 band, the search after it 600..1000.
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_NE(std::find_if(progress.begin(), progress.end(), [](int p) { return p > 500 && p <= 600; }),
+              progress.end());
+}
+
+TEST_F(WithRealEngine, TamperedImageLeavesTheVaultAsItWas) {
+    server.Add("bios/QXM114.BIN", PatternBytes(64 * 1024, 6));  // not what the catalog signed
+    const std::string before = Snapshot();
+    std::int32_t pkgType = 0;
+    EXPECT_FALSE(bios.Download(&network, pkgType));
+    EXPECT_EQ(bios.ErrorCode(), -200);
+    EXPECT_FALSE(bios.ErrorDescription().empty());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
