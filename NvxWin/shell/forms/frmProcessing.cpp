@@ -143,6 +143,9 @@ void frmProcessing::RunTransfer() {
     bios_ = std::make_unique<INVXWBIOS>();
     bios_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
     bios_->Progress = [this](std::int32_t value) { ShowProgress(value); };
+    bios_->RuntimeError = [](const std::string& description) {
+        ui::Ui().MsgBox(description, ui::vbOKOnly, "NvxWin");
+    };
     INVXVAULTInfo& info = VaultInfo();
     std::int32_t packageType = transfer.packageType;
     if (transfer.download)
