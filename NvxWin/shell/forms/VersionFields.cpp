@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/ReadOnlyField.h"
 
 namespace nvxwin::forms {
 

@@ -10,7 +10,9 @@
 #include "nvxwin/LocalizeForm.h"
 #include "nvxwin/Texts.h"
 #include "nvxwin/forms/ActionSettings.h"
+#include "nvxwin/forms/ConnectionSettings.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/modNVXW.h"
@@ -126,8 +128,7 @@ void frmBIOSDownLoad::ShowSettings() {
     txtProxy->setText(FromVault(proxy.substr(0, colon)));
     txtPort->setText(colon == std::string::npos ? QString() : FromVault(proxy.substr(colon + 1)));
 
-    forms::ApplyDefaultConnectionType(network, VaultInfo().VaultSystem()->SystemType());
-    const bool dialUp = network.ConnectionType() == "1";
+    const bool dialUp = ApplyDefaultConnectionType(network, *VaultInfo().VaultSystem()) == "1";
     lblDialTo->setVisible(dialUp);
     txtDialTo->setVisible(dialUp);
     for (QWidget* proxyControl : {static_cast<QWidget*>(lblProxy), static_cast<QWidget*>(txtProxy),

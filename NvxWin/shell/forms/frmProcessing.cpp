@@ -1,17 +1,52 @@
 #include "nvxwin/forms/frmProcessing.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "nvx/system/EventPump.h"
+#include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
+#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/ReadOnlyField.h"
+#include "nvxwin/forms/frmConnectionError.h"
+#include "nvxwin/forms/frmNvxUpdate.h"
+#include "nvxwin/net/INVXWBIOS.h"
+#include "nvxwin/net/INVXWSendMail.h"
 #include "nvxwin/ui/Timer.h"
+#include "nvxwin/ui/UiServices.h"
 
 namespace nvxwin {
 
 using forms::Px;
 using forms::SetTag;
+
+namespace {
+
+struct Transfer {
+    const char* action;
+    std::int32_t packageType;  // 0: BIOS image, 1: diagnostics-package update
+    bool download;
+    long failedHeadline;
+};
+
+constexpr Transfer kTransfers[] = {
+    {"BIOSINFO", 0, false, 1714},  // "BIOS check failed."
+    {"DWLDBIOS", 0, true, 1712},   // "BIOS download failed."
+    {"NVXINFO", 1, false, 1725},   // "Norvex Update check failed."
+    {"DWLDNVX", 1, true, 1726},    // "Norvex Update download failed."
+};
+
+const Transfer* FindTransfer(const std::string& action) {
+    for (const Transfer& transfer : kTransfers)
+        if (action == transfer.action)
+            return &transfer;
+    return nullptr;
+}
+
+}  // namespace
 
 frmProcessing::frmProcessing(QWidget* parent) : QDialog(parent) {
     setObjectName("frmProcessing");
@@ -50,12 +85,105 @@ void frmProcessing::Command1_Click() {
     cancelRequested_ = true;
 }
 
+void frmProcessing::reject() {
+    Command1_Click();
+}
+
+void frmProcessing::closeEvent(QCloseEvent* event) {
+    Command1_Click();
+    event->ignore();  // the window hides itself when the action has ended
+}
+
 void frmProcessing::tmrStartAction_Timer() {
     tmrStartAction->Enabled(false);
-    // The actions themselves are wired in as their windows land; an unknown word only hides.
+    if (Action == "SENDMAIL")
+        RunSendMail();
+    else if (FindTransfer(Action))
+        RunTransfer();
     Caller = nullptr;
     if (isVisible())
         hide();
+}
+
+void frmProcessing::QueryAction(bool& Cancel) {
+    nvx::sys::PumpEvents();  // once, so that a click on Cancel gets through
+    Cancel = cancelRequested_;
+}
+
+void frmProcessing::ShowProgress(std::int32_t ProgressStatus) {
+    ProgressBar1->setValue(static_cast<int>(ProgressStatus));  // a value outside 0..1000 is ignored
+}
+
+void frmProcessing::ReportCancel() {
+    ActionCancelled = true;
+    ui::Ui().MsgBox(LoadText(1705), ui::vbOKOnly | ui::vbCritical, LoadText(1504));
+}
+
+void frmProcessing::RunSendMail() {
+    sendMail_ = std::make_unique<INVXWSendMail>();
+    sendMail_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
+    sendMail_->Progress = [this](std::int32_t value) { ShowProgress(value); };
+    INVXVAULTInfo& info = VaultInfo();
+    sendMail_->SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem());
+    switch (sendMail_->ErrorCode()) {
+        case INVXWSendMail::kSent:
+            break;
+        case INVXWSendMail::kCancelled:
+            ReportCancel();
+            break;
+        default:
+            frmConnectionError::Show(this, forms::T(1713), forms::FromDetail(sendMail_->ErrorDescription()));
+            break;
+    }
+    sendMail_.reset();
+}
+
+void frmProcessing::RunTransfer() {
+    const Transfer& transfer = *FindTransfer(Action);
+    bios_ = std::make_unique<INVXWBIOS>();
+    bios_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
+    bios_->Progress = [this](std::int32_t value) { ShowProgress(value); };
+    bios_->RuntimeError = [](const std::string& description) {
+        ui::Ui().MsgBox(description, ui::vbOKOnly, "NvxWin");
+    };
+    INVXVAULTInfo& info = VaultInfo();
+    std::int32_t packageType = transfer.packageType;
+    if (transfer.download)
+        bios_->Download(info.VaultNetwork().get(), packageType);
+    else
+        bios_->GetVersion(info.VaultNetwork().get(), packageType);
+
+    // The versions found (or left empty by a failure) are what the information windows show.
+    if (transfer.packageType == 0) {
+        info.VaultBIOS()->WebVersion(bios_->NewVersion());
+        info.VaultBIOS()->WebVersionSize(bios_->NewVersionSize());
+    } else {
+        info.VaultNvx()->WebVersion(bios_->NewVersion());
+        info.VaultNvx()->WebVersionSize(bios_->NewVersionSize());
+    }
+
+    const std::int32_t code = bios_->ErrorCode();
+    if (code == INVXWBIOS::kNotAvailable) {
+        if (transfer.download) {
+            const long text = Action == "DWLDBIOS" ? 1722 : 1720;  // "No new BIOS image available."
+            ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbInformation, LoadText(1720));
+        }
+        CannotDownload = true;
+    } else if (code == INVXWBIOS::kCancelled) {
+        ReportCancel();
+    } else if (code != INVXWBIOS::kSuccess) {
+        CannotDownload = true;
+        frmConnectionError::Show(this, forms::T(transfer.failedHeadline),
+                                 forms::FromDetail(bios_->ErrorDescription()));
+    } else if (Action == "DWLDNVX") {
+        hide();
+        if (const INVXWBrain* brain = bios_->Brain())
+            NvxUpdateCommandLine = brain->NvxUpdateCommandLine();
+        frmNvxUpdate update(parentWidget());
+        update.NvxUpdateCommandLine = NvxUpdateCommandLine;
+        forms::ShowModal(update);
+    }
+    bios_.reset();
 }
 
 }  // namespace nvxwin

@@ -11,6 +11,7 @@
 #include "nvx/system/SingleInstance.h"
 #include "nvxwin/AppState.h"
 #include "nvxwin/Texts.h"
+#include "nvxwin/forms/MailCommand.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
 #include "nvxwin/forms/UpdateCommands.h"
@@ -58,6 +59,7 @@ frmMain* Main(const std::string& argumentText) {
         return nullptr;  // silently: the running one is not disturbed
     InstanceLock() = std::move(lock);
 
+    InstallMailCommand();
     if (!IsAdministrator())
         return Refuse(1700);
     {

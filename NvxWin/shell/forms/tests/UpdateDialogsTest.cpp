@@ -82,7 +82,7 @@ TEST_F(UpdateWorld, DownloadDialogLooksAsDesigned) {
     for (QLineEdit* field : {d.txtURL, d.txtDialTo, d.txtProxy, d.txtPort}) {
         EXPECT_TRUE(field->isReadOnly());
         EXPECT_EQ(field->palette().color(QPalette::Base),
-                  QApplication::palette("QMenu").color(QPalette::Window));
+                  field->palette().color(QPalette::Button));
     }
     EXPECT_TRUE(d.OKButton->isDefault());
 }

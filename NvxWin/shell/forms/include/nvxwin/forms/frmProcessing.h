@@ -6,6 +6,8 @@
 // other word just hides the window.
 #include <QDialog>
 #include <QPointer>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -17,6 +19,8 @@ namespace nvxwin {
 namespace ui {
 class Timer;
 }
+class INVXWBIOS;
+class INVXWSendMail;
 
 class frmProcessing : public QDialog {
     Q_OBJECT
@@ -38,8 +42,22 @@ public:
     void Command1_Click();
     void tmrStartAction_Timer();
 
+    // The window has no control box: Escape is the Cancel button, and closing waits for the action.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void RunSendMail();
+    void RunTransfer();
+    void QueryAction(bool& Cancel);
+    void ShowProgress(std::int32_t ProgressStatus);
+    void ReportCancel();
+
     bool cancelRequested_ = false;
+    std::unique_ptr<INVXWSendMail> sendMail_;
+    std::unique_ptr<INVXWBIOS> bios_;
 };
 
 }  // namespace nvxwin

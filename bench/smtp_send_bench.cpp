@@ -1,0 +1,53 @@
+// Sends the support ticket of the Vault once through the program's mailer (INVXWSendMail) to
+// the relay named in the Vault's "NETWORK.INI", over the loopback adapter as the LAN, and prints
+// the seconds the send took. Run by bench/smtp_send.sh, which compares it with curl.
+//   smtp_send_bench        (NVX_VAULT, NVX_REGISTRY and NVX_SMBIOS set by the script)
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "nvx/smtp/IPConfig.h"
+#include "nvx/wsp/Library.h"
+#include "nvxwin/modRegistry.h"
+#include "nvxwin/net/Connection.h"
+#include "nvxwin/net/INVXWSendMail.h"
+#include "nvxwin/vault/VaultNetwork.h"
+#include "nvxwin/vault/VaultSupportTicket.h"
+#include "nvxwin/vault/VaultSystem.h"
+
+namespace {
+
+// Every LAN routine says the loopback adapter works.
+struct LoopbackLan : nvx::wsp::Library {
+    std::int16_t getNetInfo() override { return 1; }
+    std::int16_t isConnectionUp(const std::string&) override { return 0; }
+    std::int16_t freeMemorySP() override { return 0; }
+};
+
+}  // namespace
+
+int main() {
+    nvx::wsp::SetBoundLibrary(std::make_shared<LoopbackLan>());
+    nvxwin::SetIPConfigFactory([] {
+        return std::make_unique<nvx::smtp::IPConfig>(nvx::smtp::IPAdapters{
+            std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false})});
+    });
+    nvxwin::WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0");
+
+    nvxwin::VaultNetwork network;
+    nvxwin::VaultSupportTicket ticket;
+    nvxwin::VaultSystem system;  // not loaded: the subject's values do not change the timing
+    network.LoadValues(false);
+    ticket.LoadValues();
+
+    nvxwin::INVXWSendMail mail;
+    const auto start = std::chrono::steady_clock::now();
+    const bool sent = mail.SendMail(network, ticket, system);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!sent) {
+        std::fprintf(stderr, "smtp_send_bench: %s\n", mail.ErrorDescription().c_str());
+        return 1;
+    }
+    std::printf("%.6f\n", took.count());
+    return 0;
+}

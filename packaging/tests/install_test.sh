@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The installed system and its Debian package, end to end, inside one temporary folder:
+#   1. `cmake --install` into a DESTDIR: every program, link, module, page and entry in place;
+#   2. `cpack` builds the .deb, whose dependencies must name the runtime libraries;
+#   3. dpkg installs it into a temporary root with a fresh package database of its own;
+#   4. pcident, nvxsock-host and NvxWin run from that root, through the links in usr/bin;
+#   5. removing keeps only the files under /etc, purging leaves nothing.
+# Nothing outside the temporary folder is written.
+#
+#   install_test.sh BUILD_DIR SOURCE_DIR PRIVATE_DIR
+set -euo pipefail
+build=$1 source=$2 private=$3
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/nvx-install-test.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+programs=(NvxWin pcident vidavari Synapse nvx-install-package nvx-runonce QMShell nvxsock-host nvx-catalog
+          nvx-bios-password)
+commands=(NvxWin pcident nvx-runonce nvxsock-host nvx-catalog nvx-bios-password)
+modules=(NvxWinSock.so NvxWinSockUi.so libnvx_winsock.so)
+etc_files=(etc/nvxwin/platform.ini etc/xdg/autostart/nvx-runonce.desktop)
+share_files=(usr/share/applications/nvxwin.desktop usr/share/icons/hicolor/64x64/apps/nvxwin.png
+             usr/share/man/man1/pcident.1.gz usr/share/man/man1/NvxWin.1.gz usr/share/doc/nvxwin/README.md)
+
+# The host's own folders must stay as they were.
+host_paths=(/etc/nvxwin /etc/xdg/autostart/nvx-runonce.desktop /usr/lib/nvxwin /usr/bin/NvxWin)
+declare -A host_before
+for p in "${host_paths[@]}"; do host_before[$p]=$([[ -e $p || -L $p ]] && echo y || echo n); done
+
+# Checks the installed tree under ROOT (prefix /usr).
+check_tree() {
+    local root=$1 p f
+    for p in "${programs[@]}"; do
+        f=$root/usr/$private/bin/$p
+        [[ -f $f && -x $f ]] || fail "program $p missing from $f"
+        # Nothing may lean on the build tree, and every library must resolve.
+        ! readelf -d "$f" | grep -q "$build" || fail "$p keeps a path into the build tree"
+        ! ldd "$f" 2>/dev/null | grep -q "not found" || fail "$p has unresolved libraries"
+    done
+    for p in "${modules[@]}"; do
+        f=$root/usr/$private/lib/$p
+        [[ -f $f ]] || fail "module $p missing from $f"
+        ! ldd "$f" 2>/dev/null | grep -q "not found" || fail "$p has unresolved libraries"
+    done
+    for p in "${commands[@]}"; do
+        [[ -L $root/usr/bin/$p ]] || fail "usr/bin/$p is not a link"
+        [[ $(readlink -f "$root/usr/bin/$p") == "$(readlink -f "$root/usr/$private/bin/$p")" ]] ||
+            fail "usr/bin/$p does not lead to the program folder"
+    done
+    for f in "${etc_files[@]}" "${share_files[@]}"; do
+        [[ -f $root/$f ]] || fail "$f missing"
+    done
+    grep -qx 'Exec=NvxWin' "$root/usr/share/applications/nvxwin.desktop" || fail "desktop entry does not run NvxWin"
+    grep -qx 'Exec=nvx-runonce' "$root/etc/xdg/autostart/nvx-runonce.desktop" || fail "autostart entry changed"
+    gzip -t "$root/usr/share/man/man1/pcident.1.gz" || fail "man page is not gzip"
+}
+
+step "cmake --install into a DESTDIR"
+DESTDIR=$tmp/destdir cmake --install "$build" --prefix /usr >/dev/null
+check_tree "$tmp/destdir"
+
+step "cpack builds the Debian package"
+cpack --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack"; }
+debs=("$tmp"/cpack/nvxwin_*.deb)
+[[ -f ${debs[0]} ]] || fail "no .deb in $tmp/cpack"
+deb=${debs[0]}
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libqt6printsupport6 libqt6gui6 libcurl4 libssl3 libarchive13 libstdc++6; do
+    [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+[[ $depends != *python* ]] || fail "python is not needed at run time: $depends"
+echo "Depends: $depends"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$tmp/conffiles"
+for f in "${etc_files[@]}"; do grep -qx "/$f" "$tmp/conffiles" || fail "/$f is not a conffile"; done
+! dpkg-deb -c "$deb" | awk '{print $6}' | grep -q '^\./usr/local' || fail "package installs under /usr/local"
+
+step "dpkg installs it into a temporary root"
+root=$tmp/root
+mkdir -p "$root/var/lib/dpkg"/{info,updates,triggers}
+touch "$root/var/lib/dpkg"/{status,available}
+dpkg_cmd=(dpkg --root="$root" --log=/dev/null)
+if [[ $(id -u) -ne 0 ]]; then
+    command -v fakeroot >/dev/null || { echo "SKIP: installing the package needs root or fakeroot"; exit 77; }
+    dpkg_cmd=(fakeroot "${dpkg_cmd[@]}" --force-not-root)
+fi
+# The fresh database knows none of the machine's libraries: only their presence is waived.
+"${dpkg_cmd[@]}" --force-depends -i "$deb" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -i"; }
+check_tree "$root"
+
+step "the programs run from the installed root"
+world=$tmp/world
+"$source/scripts/demo-world" "$world" "$build/bin"
+run_env=(env -u NVX_BIN_DIR -u DISPLAY -u WAYLAND_DISPLAY
+         NVX_PLATFORM_INI="$world/platform.ini"
+         HOME="$tmp/home" TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp" QT_QPA_PLATFORM=offscreen)
+mkdir -p "$tmp/home"
+
+out=$("${run_env[@]}" "$root/usr/bin/pcident" -h) || fail "pcident -h exit $?"
+[[ $out == *"Usage:"* ]] || fail "pcident -h printed no usage"
+rc=0
+out=$("${run_env[@]}" "$root/usr/bin/pcident" 2>/dev/null) || rc=$?
+((rc != 0)) && [[ $out == *Meridian* ]] || fail "pcident did not identify the demo notebook (exit $rc): $out"
+
+# The host finds its module through the link: ../lib beside the real program folder.
+"${run_env[@]}" "$root/usr/bin/nvxsock-host" --register >"$tmp/register.log" 2>&1 ||
+    { cat "$tmp/register.log"; fail "nvxsock-host --register"; }
+grep -qF "$(readlink -f "$root/usr/$private/lib/NvxWinSock.so")" "$world/registry"/* ||
+    fail "registration does not name the installed module"
+"${run_env[@]}" "$root/usr/bin/nvxsock-host" --unregister >/dev/null 2>&1 || fail "nvxsock-host --unregister"
+
+if [[ $(id -u) -eq 0 ]] || id -nG | grep -qwE 'sudo|wheel|admin'; then
+    shots=$tmp/shots
+    mkdir -p "$shots"
+    (cd "$tmp" && NVXWIN_SCREENSHOT_DIR=$shots timeout 120 "${run_env[@]}" "$root/usr/bin/NvxWin" VIEWST) ||
+        fail "NvxWin exit $?"
+    for f in splash.png main.png; do [[ -s $shots/$f ]] || fail "NvxWin saved no $f"; done
+    echo "NvxWin ran from the package: $(cd "$shots" && echo *.png)"
+else
+    echo "NvxWin not run: it starts only for an administrator"
+fi
+
+step "removal keeps the administrator's files, purge leaves nothing"
+"${dpkg_cmd[@]}" -r nvxwin >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
+left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o -type f -print -o -type l -print | sort)
+expected=$(printf './%s\n' "${etc_files[@]}" | sort)
+[[ $left == "$expected" ]] || fail "after removal: $left"
+"${dpkg_cmd[@]}" -P nvxwin >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -P"; }
+left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+[[ -z $left ]] || fail "after purge: $left"
+"${dpkg_cmd[@]}" -s nvxwin >/dev/null 2>&1 && fail "dpkg still knows nvxwin"
+
+for p in "${host_paths[@]}"; do
+    now=$([[ -e $p || -L $p ]] && echo y || echo n)
+    [[ $now == "${host_before[$p]}" ]] || fail "the host's $p changed"
+done
+echo "OK"
