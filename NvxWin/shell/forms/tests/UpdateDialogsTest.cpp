@@ -81,8 +81,7 @@ TEST_F(UpdateWorld, DownloadDialogLooksAsDesigned) {
     EXPECT_FALSE(d.Label6->isVisibleTo(&d));
     for (QLineEdit* field : {d.txtURL, d.txtDialTo, d.txtProxy, d.txtPort}) {
         EXPECT_TRUE(field->isReadOnly());
-        EXPECT_EQ(field->palette().color(QPalette::Base),
-                  field->palette().color(QPalette::Button));
+        EXPECT_EQ(field->palette().color(QPalette::Base), field->palette().color(QPalette::Button));
     }
     EXPECT_TRUE(d.OKButton->isDefault());
 }

@@ -1,0 +1,175 @@
+// The update commands from the main window against a loopback update server and the real engine:
+// BIOS Info shows the web version, BIOS Download puts the image in the Vault, BIOS Update
+// schedules the flash and the restart, and a tampered image changes nothing in the Vault.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include "UpdateWorld.h"
+#include "nvx/smtp/IPConfig.h"
+#include "nvx/synapse/testing/UpdateServer.h"
+#include "nvx/system/Paths.h"
+#include "nvxwin/forms/UpdateCommands.h"
+#include "nvxwin/forms/frmConnectionError.h"
+#include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmNvxUpdate.h"
+#include "nvxwin/net/Connection.h"
+#include "nvxwin/ui/Timer.h"
+
+namespace nvxwin {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nvx::synapse::testing::PatternBytes;
+using nvx::synapse::testing::UpdateServer;
+using testing::UpdateWorld;
+
+constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+struct UpdateEndToEnd : UpdateWorld {
+    const fs::path buildBin = nvx::sys::ProgramFolder();
+    nvx::test::TempDir bin;
+    UpdateServer server;
+    std::string image = PatternBytes(64 * 1024, 5);
+    nvx::test::ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
+    nvx::test::ScopedEnv key{"NVX_UPDATE_KEY", server.publicKey().string()};
+    ui::ManualClock clock;
+    std::vector<std::string> errorBoxes;  // headline, then details
+    QPointer<frmMain> main;
+
+    UpdateEndToEnd() {
+        // Copies of the build's programs: the engine may replace itself in its own folder.
+        for (const char* program : {"Synapse", "nvx-install-package", "pcident", "vidavari"})
+            fs::copy_file(buildBin / program, bin.path() / program);
+        firmware->lan = true;
+        SetIPConfigFactory([] {
+            return std::make_unique<nvx::smtp::IPConfig>(nvx::smtp::IPAdapters{
+                std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false})});
+        });
+        server.Add("bios/QXM114.BIN", image);
+        server.AddPackage("nvx/nvx-4.3.tar", {{"DIAG/QMDIAG.EXE", "diagnostics 4.3"}});
+        server.Publish({{"format", 1},
+                        {"packages",
+                         {{{"type", 0},
+                           {"version", "QX.M1.14"},
+                           {"file", "bios/QXM114.BIN"},
+                           {"name", "QXM114.BIN"},
+                           {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}},
+                          {{"type", 1},
+                           {"version", "4.3"},
+                           {"file", "nvx/nvx-4.3.tar"},
+                           {"machines", {json::object()}}}}}});
+        server.Start();
+        DemoVault();
+        nvx::synapse::testing::WriteNetworkIni(vault.path(), server.CatalogUrl());
+        ConnectionType("0");
+
+        onOther = [this](QDialog& dialog) {
+            if (auto* box = qobject_cast<frmConnectionError*>(&dialog)) {
+                errorBoxes.push_back(box->lblErrorType->text().toStdString());
+                errorBoxes.push_back(box->txtDetails->toPlainText().toStdString());
+                box->OKButton->click();
+            }
+            if (qobject_cast<frmNvxUpdate*>(&dialog))
+                clock.Advance(std::chrono::milliseconds(500));  // the installer runs
+        };
+        progressRuns = true;  // the progress window runs its action for real
+        runProgress = [this](QDialog&) { clock.Advance(std::chrono::milliseconds(500)); };
+        InstallUpdateCommands();
+        main = new frmMain;
+        main->show();
+    }
+    ~UpdateEndToEnd() override {
+        delete main;
+        SetIPConfigFactory(nullptr);
+        for (auto command :
+             {LaterCommand::UpdateSupportTicket, LaterCommand::BIOSDownload, LaterCommand::BIOSUpdate,
+              LaterCommand::BIOSInfo, LaterCommand::PackageUpdate, LaterCommand::PackageInfo})
+            SetCommandHandler(command, {});
+    }
+
+    std::string Snapshot() const {
+        std::string all;
+        for (const auto& entry : fs::recursive_directory_iterator(vault.path()))
+            all += entry.path().string() + "=" +
+                   (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) +
+                   "\n";
+        return all;
+    }
+};
+
+TEST_F(UpdateEndToEnd, BiosInfoShowsTheWebVersion) {
+    std::string webVersion, webSize;
+    onOther = [&](QDialog& dialog) {
+        if (auto* info = qobject_cast<frmBIOSInfo*>(&dialog)) {
+            webVersion = info->txtVerWEB->text().toStdString();
+            webSize = info->txtSize->text().toStdString();
+        }
+    };
+    ui->messageAnswers = {ui::vbYes};
+    main->mnuBIOS_Click(3);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmBIOSInfo"}));
+    EXPECT_EQ(webVersion, "QX.M1.14");
+    EXPECT_EQ(webSize, "64.00");
+    EXPECT_EQ(ui->messages.size(), 1u) << "only the question to connect";
+}
+
+TEST_F(UpdateEndToEnd, BiosDownloadPutsTheImageInTheVault) {
+    main->tbrMenu_ButtonClick(7);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing"}));
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_TRUE(errorBoxes.empty());
+    EXPECT_EQ(vault.read("flashbio/QXM114.BIN"), image);
+    EXPECT_NE(vault.read("BIOS.INI").find("NewVersion=QX.M1.14\r\n"), std::string::npos);
+}
+
+TEST_F(UpdateEndToEnd, BiosUpdateDownloadsAndSchedulesTheFlash) {
+    const std::string configSys = vault.read("config.sys");
+    const std::string vaultconf = vault.read("vaultconf.ini");
+    ui->messageAnswers = {ui::vbYes};  // the confirmation
+    main->mnuBIOS_Click(2);
+
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmUpdateBIOS", "frmBIOSDownLoad", "frmProcessing"}));
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].title, "Update BIOS");
+    EXPECT_EQ(vault.read("flashbio/QXM114.BIN"), image);
+    EXPECT_NE(vault.read("config.sys"), configSys);
+    EXPECT_NE(vault.read("config.sys").find("include=FBUpdateClearCMOSUnattended"), std::string::npos);
+    EXPECT_NE(vault.read("vaultconf.ini"), vaultconf);
+    EXPECT_EQ(firmware->checked, std::vector<std::string>{""}) << "no administrator password set";
+    EXPECT_EQ(GetKeyValue(nvx::registry::HKEY_CURRENT_USER, kRunOnce, "NvxWin", ""),
+              "\"" + bin.path().string() + "/NvxWin\"");
+    EXPECT_EQ(wsp->shutdowns, 1);
+    app.processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.isNull()) << "the main window is unloaded";
+}
+
+TEST_F(UpdateEndToEnd, TamperedImageFailsAndLeavesTheVaultAsItWas) {
+    server.Add("bios/QXM114.BIN", PatternBytes(64 * 1024, 6));  // not what the catalog signed
+    const std::string before = Snapshot();
+    main->tbrMenu_ButtonClick(7);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmConnectionError"}));
+    ASSERT_EQ(errorBoxes.size(), 2u);
+    EXPECT_EQ(errorBoxes[0], "BIOS download failed.");
+    EXPECT_FALSE(errorBoxes[1].empty());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(wsp->shutdowns, 0);
+}
+
+TEST_F(UpdateEndToEnd, PackageUpdateInstallsThePackageAndReloadsEverything) {
+    vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.2");  // the installed package
+    ASSERT_EQ(VaultInfo().VaultNvx()->VAULTVersion(), "4.2.0");
+    main->mnuNvx_Click(1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmNvxUpdate"}));
+    EXPECT_TRUE(errorBoxes.empty());
+    EXPECT_EQ(vault.read("DIAG/QMDIAG.EXE"), "diagnostics 4.3");
+    EXPECT_NE(vault.read("QMDiags.ini").find("Version=4.3"), std::string::npos);
+    EXPECT_EQ(VaultInfo().VaultNvx()->VAULTVersion(), "4.3") << "the machine data was read again";
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->isVisible());
+}
+
+}  // namespace
+}  // namespace nvxwin
