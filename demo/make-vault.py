@@ -80,6 +80,7 @@ def main():
 
     vault = pathlib.Path(args.vault)
     (vault / "flashbio").mkdir(parents=True, exist_ok=True)
+    (vault / "DIAG").mkdir(parents=True, exist_ok=True)
     files = {
         "qmsuppt.txt": support_ticket(),
         "NETWORK.INI": dos([
@@ -135,6 +136,7 @@ def main():
             "to your support provider by e-mail. Check the web for a newer BIOS or diagnostics",
             "package and schedule the update for the next start of the computer.",
         ]),
+        "DIAG/QMDIAG.EXE": "Norvex off-line diagnostics 4.2.0\r\n",
         "flashbio/info.ini": dos([
             "[Requirements]",
             "AC=Y",

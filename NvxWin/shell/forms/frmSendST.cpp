@@ -97,6 +97,7 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     // Load.
     LocalizeForm(this);
     lblWarning->setText(Label6[0]->text() + "\n" + Label6[1]->text());
+    FitNote();
     ShowSettings();
 }
 
@@ -120,7 +121,20 @@ void frmSendST::ShowSettings() {
     cmdChangeSettings->move(cmdChangeSettings->x(), cmdChangeSettings->y() + shift);
     fraSO->resize(fraSO->width(), fraSO->height() + shift);
     setFixedSize(width(), height() + shift);
-    picBottom->move(0, height() - kBottomHeight);  // the bottom panel keeps to the bottom edge
+    picBottom->move(0, height() - picBottom->height());  // the bottom panel keeps to the bottom edge
+}
+
+// Four lines hold the note in the Latin languages; a language whose note needs more lines gets
+// a taller note, and the window grows by as much, so that no word is cut off.
+void frmSendST::FitNote() {
+    const int extra = lblWarning->heightForWidth(lblWarning->width()) - lblWarning->height();
+    if (extra <= 0)
+        return;
+    lblWarning->resize(lblWarning->width(), lblWarning->height() + extra);
+    fraNote->resize(fraNote->width(), fraNote->height() + extra);
+    for (QPushButton* button : {cmdOk, cmdCancel}) button->move(button->x(), button->y() + extra);
+    setFixedSize(width(), height() + extra);
+    picBottom->setGeometry(0, height() - picBottom->height() - extra, width(), picBottom->height() + extra);
 }
 
 void frmSendST::cmdChangeSettings_Click() {

@@ -35,6 +35,7 @@ public:
 private:
     // Reloads the network settings into the fields and fits the dial-up row to the connection type.
     void ShowSettings();
+    void FitNote();
 };
 
 }  // namespace nvxwin
