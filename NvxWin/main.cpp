@@ -3,22 +3,37 @@
 // NVXWIN_SCREENSHOT_DIR=FOLDER makes the program save "splash.png", "main.png" (the main window
 // once start-up is done), "viewer.png" (the support-ticket viewer, when it is open),
 // "main-wide.png" (the same, 900 pixels wide: the toolbar captions fit) and pictures of the
-// dialogs into FOLDER, and quit: the demo's pictures on a machine without a display.
+// dialogs (the progress and error windows with sample values) into FOLDER, and quit: the demo's
+// and the user guide's pictures on a machine without a display.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "nvxwin/WorkFolder.h"
+#include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
+#include "nvxwin/forms/frmBIOSDownLoad.h"
+#include "nvxwin/forms/frmBIOSInfo.h"
+#include "nvxwin/forms/frmBIOSPwd.h"
 #include "nvxwin/forms/frmComments.h"
+#include "nvxwin/forms/frmConnectionError.h"
+#include "nvxwin/forms/frmLogon.h"
 #include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmNvxInfo.h"
 #include "nvxwin/forms/frmOptions.h"
+#include "nvxwin/forms/frmProcessing.h"
+#include "nvxwin/forms/frmSendST.h"
 #include "nvxwin/forms/frmSuppInfo.h"
+#include "nvxwin/forms/frmUpdateBIOS.h"
 #include "nvxwin/modMain.h"
 
 namespace {
@@ -34,8 +49,11 @@ void SaveWindow(const QString& folder, const QString& objectName, const QString&
 }
 
 template <typename Dialog>
-void SaveDialog(const QString& folder, QWidget* owner, const QString& file) {
+void SaveDialog(const QString& folder, QWidget* owner, const QString& file,
+                const std::function<void(Dialog&)>& prepare = {}) {
     Dialog dialog(owner);
+    if (prepare)
+        prepare(dialog);
     dialog.show();
     QApplication::processEvents();
     if (!dialog.grab().save(QDir(folder).filePath(file)))
@@ -47,6 +65,21 @@ void SaveDialogs(const QString& folder, QWidget* owner) {
     SaveDialog<nvxwin::frmComments>(folder, owner, "comments.png");
     SaveDialog<nvxwin::frmOptions>(folder, owner, "options.png");
     SaveDialog<nvxwin::frmSuppInfoMERIDIAN>(folder, owner, "support-info.png");
+    SaveDialog<nvxwin::frmSendST>(folder, owner, "send.png");
+    SaveDialog<nvxwin::frmProcessing>(folder, owner, "processing.png",
+                                      [](nvxwin::frmProcessing& w) { w.ProgressBar1->setValue(420); });
+    SaveDialog<nvxwin::frmConnectionError>(
+        folder, owner, "connection-error.png", [](nvxwin::frmConnectionError& w) {
+            w.lblErrorType->setText(nvxwin::forms::T(1713));
+            w.txtDetails->setPlainText("SMTP : Connection Error - (Couldn't connect to server) 127.0.0.1:25");
+        });
+    SaveDialog<nvxwin::frmLogon>(folder, owner, "logon.png");
+    SaveDialog<nvxwin::frmBIOSDownLoad>(folder, owner, "download.png");
+    SaveDialog<nvxwin::frmBIOSInfo>(folder, owner, "bios-info.png");
+    SaveDialog<nvxwin::frmUpdateBIOS>(folder, owner, "update-bios.png");
+    SaveDialog<nvxwin::frmBIOSPwd>(folder, owner, "bios-password.png",
+                                   [](nvxwin::frmBIOSPwd& w) { w.FormCaption = 1509; });
+    SaveDialog<nvxwin::frmNvxInfo>(folder, owner, "package-info.png");
 }
 
 }  // namespace
