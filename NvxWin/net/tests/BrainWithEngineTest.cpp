@@ -31,14 +31,6 @@ namespace {
 
 constexpr std::size_t kImageSize = 256 * 1024;
 
-std::string Snapshot(const fs::path& folder) {
-    std::string all;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        all += entry.path().string() + "=" +
-               (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) + "\n";
-    return all;
-}
-
 class BrainWithEngine : public ::testing::Test {
 protected:
     BrainWithEngine() {
@@ -192,7 +184,7 @@ TEST_F(BrainWithEngine, ACopyThatAsksForItselfAgainIsCyclic) {
 TEST_F(BrainWithEngine, CancelStopsADownloadAndLeavesTheVaultAsItWas) {
     server.Start({"--fault", "/bios/QXM114.BIN=slow:25000"});
     WriteNetworkIni(vault.path(), server.CatalogUrl());
-    const std::string before = Snapshot(vault.path());
+    const std::string before = nvx::test::FolderSnapshot(vault.path());
     INVXWBrain brain;
     int32_t pkgType = 0;
     ASSERT_FALSE(brain.NeedsUpdate(pkgType));
@@ -209,7 +201,7 @@ TEST_F(BrainWithEngine, CancelStopsADownloadAndLeavesTheVaultAsItWas) {
     EXPECT_FALSE(brain.Download());
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
     EXPECT_EQ(brain.ErrorCode(), -2);
-    EXPECT_EQ(Snapshot(vault.path()), before);
+    EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 

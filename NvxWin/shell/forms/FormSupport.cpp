@@ -1,6 +1,7 @@
 #include "nvxwin/forms/FormSupport.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 
@@ -40,6 +41,15 @@ std::string ToVaultLines(const QString& text) {
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return ToVault(lines);
+}
+
+QLabel* WrappedLabel(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
 }
 
 void SetTag(QObject* control, const QString& tag) {

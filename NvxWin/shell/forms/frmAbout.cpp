@@ -9,21 +9,9 @@
 #include "nvxwin/forms/FormSupport.h"
 
 namespace nvxwin {
-namespace {
 
 using forms::Px;
 using forms::SetTag;
-
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-}  // namespace
 
 QString VersionText(int major, int minor, int revision) {
     return QString("%1.%2.%3")
@@ -45,23 +33,23 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setPalette(palette);
     const int w = width();
 
-    Image1 = MakeLabel(this, "Image1", QRect(10, 10, 48, 48));
+    Image1 = forms::WrappedLabel(this, "Image1", QRect(10, 10, 48, 48));
     Image1->setPixmap(QPixmap(":/nvxwin/images/maker-logo.png"));
     Image1->setScaledContents(true);
-    Image2 = MakeLabel(this, "Image2", QRect(66, 14, 96, 36));
+    Image2 = forms::WrappedLabel(this, "Image2", QRect(66, 14, 96, 36));
     Image2->setPixmap(QPixmap(":/nvxwin/images/norvex-logo.png"));
     Image2->setScaledContents(true);
 
-    lblTitle = MakeLabel(this, "lblTitle", QRect(176, 10, w - 186, 20));
+    lblTitle = forms::WrappedLabel(this, "lblTitle", QRect(176, 10, w - 186, 20));
     lblTitle->setText("Norvex for Windows");
-    lblVersion = MakeLabel(this, "lblVersion", QRect(176, 32, 70, 16));
+    lblVersion = forms::WrappedLabel(this, "lblVersion", QRect(176, 32, 70, 16));
     SetTag(lblVersion, "1715");
-    lblVer = MakeLabel(this, "lblVer", QRect(250, 32, w - 260, 16));
-    lblNotice = MakeLabel(this, "lblNotice", QRect(176, 50, w - 186, 28));
+    lblVer = forms::WrappedLabel(this, "lblVer", QRect(250, 32, w - 260, 16));
+    lblNotice = forms::WrappedLabel(this, "lblNotice", QRect(176, 50, w - 186, 28));
     SetTag(lblNotice, "keep font");
     lblNotice->setText(QString::fromUtf8("\u00a9 Quorvan-Miradex. All rights reserved."));
 
-    lblDescription = MakeLabel(this, "lblDescription", QRect(10, 84, w - 20, 52));
+    lblDescription = forms::WrappedLabel(this, "lblDescription", QRect(10, 84, w - 20, 52));
     Line1[0] = new QFrame(this);
     Line1[0]->setObjectName("Line1_0");
     Line1[0]->setGeometry(10, 140, w - 20, 1);
@@ -70,10 +58,10 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     Line1[1]->setObjectName("Line1_1");
     Line1[1]->setGeometry(10, 141, w - 20, 2);
     Line1[1]->setStyleSheet("background-color: #ffffff;");
-    lblDisclaimer = MakeLabel(this, "lblDisclaimer", QRect(10, 148, w - 20, 34));
+    lblDisclaimer = forms::WrappedLabel(this, "lblDisclaimer", QRect(10, 148, w - 20, 34));
 
     for (int i = 0; i < 4; ++i) {
-        Label1[static_cast<size_t>(i)] = MakeLabel(this, "Label1", QRect(0, 0, 10, 10));
+        Label1[static_cast<size_t>(i)] = forms::WrappedLabel(this, "Label1", QRect(0, 0, 10, 10));
         SetTag(Label1[static_cast<size_t>(i)], QString::number(1716 + i));
         Label1[static_cast<size_t>(i)]->hide();
     }

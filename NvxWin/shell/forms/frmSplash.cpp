@@ -16,12 +16,9 @@ namespace {
 using forms::Px;
 using forms::SetTag;
 
+// The splash's labels lie on its picture.
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* label = forms::WrappedLabel(parent, name, geometry);
     label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }

@@ -34,15 +34,6 @@ namespace {
 const MachineIdentity kMeridian{"Quorvan-Miradex", "QM Meridian Notebook", "2A"};
 constexpr std::size_t kImageSize = 256 * 1024;
 
-// Every file below a folder with its bytes, so a test can see that nothing changed.
-std::string Snapshot(const fs::path& folder) {
-    std::string all;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        all += fs::relative(entry.path(), folder).string() + "=" +
-               (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) + "\n";
-    return all;
-}
-
 // The events of one engine, collected from its worker thread.
 class Events {
 public:
@@ -217,7 +208,7 @@ TEST_F(EngineTest, StagesAPackageForTheInstaller) {
 }
 
 TEST_F(EngineTest, UntrustedCatalogsAreErrors) {
-    const std::string before = Snapshot(vault.path());
+    const std::string before = nvx::test::FolderSnapshot(vault.path());
     const fs::path catalog = server.root() / "catalog.json";
     const std::string signedText = nvx::test::ReadFile(catalog);
     const UpdateServer stranger;
@@ -246,12 +237,12 @@ TEST_F(EngineTest, UntrustedCatalogsAreErrors) {
         setenv("NVX_UPDATE_KEY", server.publicKey().c_str(), 1);
         WriteNetworkIni(vault.path(), server.CatalogUrl());
     }
-    EXPECT_EQ(Snapshot(vault.path()), before);
+    EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
     EXPECT_TRUE(TempIsEmpty());
 }
 
 TEST_F(EngineTest, DamagedOrStalledDownloadsLeaveNothingBehind) {
-    const std::string before = Snapshot(vault.path());
+    const std::string before = nvx::test::FolderSnapshot(vault.path());
     const struct {
         std::vector<std::string> faults;
         std::function<void()> arrange;
@@ -270,12 +261,12 @@ TEST_F(EngineTest, DamagedOrStalledDownloadsLeaveNothingBehind) {
         server.Start(c.faults);
         WriteNetworkIni(vault.path(), server.CatalogUrl());
         ASSERT_EQ(Search(0).Arg(0), "0");
-        const std::string cleanVault = Snapshot(vault.path());
+        const std::string cleanVault = nvx::test::FolderSnapshot(vault.path());
         c.arrange();
         const Message answer = Download();
         EXPECT_EQ(answer.Arg(0), "-1");
         EXPECT_TRUE(Contains(answer.Arg(1), c.reason)) << answer.Arg(1);
-        EXPECT_EQ(Snapshot(vault.path()), cleanVault);
+        EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), cleanVault);
         EXPECT_TRUE(TempIsEmpty());
         server.Add("bios/QXM114.BIN", image);
     }
@@ -285,7 +276,7 @@ TEST_F(EngineTest, AbortStopsATransferWithinASecond) {
     server.Start({"--fault", "/bios/QXM114.BIN=slow:20000"});
     WriteNetworkIni(vault.path(), server.CatalogUrl());
     ASSERT_EQ(Search(0).Arg(0), "0");
-    const std::string before = Snapshot(vault.path());
+    const std::string before = nvx::test::FolderSnapshot(vault.path());
     engine->Handle({"StartDownload", {}});
     events.WaitProgressAbove(1);
     const auto asked = std::chrono::steady_clock::now();
@@ -293,7 +284,7 @@ TEST_F(EngineTest, AbortStopsATransferWithinASecond) {
     const Message answer = events.WaitFinished(finished_++);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
     EXPECT_EQ(answer, Finished(-2, "Aborted"));
-    EXPECT_EQ(Snapshot(vault.path()), before);
+    EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
     EXPECT_TRUE(TempIsEmpty());
     // The engine takes the next action as usual.
     server.Start();

@@ -108,14 +108,7 @@ protected:
         vault.write("qmsuppt.txt", "the ticket");
     }
 
-    std::string Snapshot() const {
-        std::string all;
-        for (const auto& entry : fs::recursive_directory_iterator(vault.path()))
-            all += entry.path().string() + "=" +
-                   (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) +
-                   "\n";
-        return all;
-    }
+    std::string Snapshot() const { return nvx::test::FolderSnapshot(vault.path()); }
 
     nvx::qmvault::TempVault vault;
 };

@@ -195,14 +195,7 @@ protected:
         vault.write("BIOS.INI", "[BIOS]\r\n");
         vault.write("flashbio/info.ini", "[Requirements]\r\n");
     }
-    std::string Snapshot() const {
-        std::string all;
-        for (const auto& entry : fs::recursive_directory_iterator(vault.path()))
-            all += entry.path().string() + "=" +
-                   (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) +
-                   "\n";
-        return all;
-    }
+    std::string Snapshot() const { return nvx::test::FolderSnapshot(vault.path()); }
 
     const std::string buildBin = nvx::sys::ProgramFolder();
     TempDir bin, temp, machineDir;

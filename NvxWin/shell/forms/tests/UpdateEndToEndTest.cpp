@@ -89,14 +89,7 @@ struct UpdateEndToEnd : UpdateWorld {
             SetCommandHandler(command, {});
     }
 
-    std::string Snapshot() const {
-        std::string all;
-        for (const auto& entry : fs::recursive_directory_iterator(vault.path()))
-            all += entry.path().string() + "=" +
-                   (entry.is_regular_file() ? nvx::test::ReadFile(entry.path()) : std::string("<dir>")) +
-                   "\n";
-        return all;
-    }
+    std::string Snapshot() const { return nvx::test::FolderSnapshot(vault.path()); }
 };
 
 TEST_F(UpdateEndToEnd, BiosInfoShowsTheWebVersion) {

@@ -42,4 +42,8 @@ private:
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+// Every file and folder below `folder` with the files' bytes, in one text: two snapshots are equal
+// exactly when nothing below the folder changed.
+std::string FolderSnapshot(const std::filesystem::path& folder);
+
 }  // namespace nvx::test

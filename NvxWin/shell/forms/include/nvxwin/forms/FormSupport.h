@@ -7,7 +7,9 @@
 #include <string>
 
 class QDialog;
+class QLabel;
 class QObject;
+class QRect;
 class QWidget;
 
 namespace nvxwin::forms {
@@ -40,6 +42,9 @@ void SetToolTipText(QObject* control, const QString& number);
 int ShowModal(QDialog& dialog);
 using ModalHook = std::function<void(QDialog&)>;
 void SetModalHook(ModalHook hook);  // empty restores the modal loop
+
+// A word-wrapped label whose text starts at its top left, placed at `geometry`.
+QLabel* WrappedLabel(QWidget* parent, const char* name, const QRect& geometry);
 
 // Registers the program's pictures (called by the windows that show them).
 void EnsureImages();
