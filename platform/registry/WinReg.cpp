@@ -249,15 +249,24 @@ LONG RegCloseKey(HKEY key) {
     return Handles().Remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+namespace {
+
+// Reads the hive behind an open key for a call that needs `access` on it, and finds the key.
+LONG ReadOpenKey(HKEY key, REGSAM access, std::unique_ptr<Key>& root, const Key*& found) {
     const auto ref = Handles().Find(key);
     if (!ref)
         return ERROR_INVALID_HANDLE;
-    if (!(ref->access & KEY_QUERY_VALUE))
+    if (!(ref->access & access))
         return ERROR_ACCESS_DENIED;
+    return FindKey(*ref, nullptr, root, found);
+}
+
+}  // namespace
+
+LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
     std::unique_ptr<Key> root;
     const Key* found = nullptr;
-    if (const LONG code = FindKey(*ref, nullptr, root, found); code != ERROR_SUCCESS)
+    if (const LONG code = ReadOpenKey(key, KEY_QUERY_VALUE, root, found); code != ERROR_SUCCESS)
         return code;
     const Value* value = found->FindValue(valueName ? valueName : "");
     if (!value)
@@ -343,14 +352,9 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, char* className,
                   DWORD* classLength, FILETIME* lastWriteTime) {
-    const auto ref = Handles().Find(key);
-    if (!ref)
-        return ERROR_INVALID_HANDLE;
-    if (!(ref->access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     std::unique_ptr<Key> root;
     const Key* found = nullptr;
-    if (const LONG code = FindKey(*ref, nullptr, root, found); code != ERROR_SUCCESS)
+    if (const LONG code = ReadOpenKey(key, KEY_ENUMERATE_SUB_KEYS, root, found); code != ERROR_SUCCESS)
         return code;
     const auto subKeys = found->SubKeys();
     if (index >= subKeys.size())
@@ -368,14 +372,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, 
 
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, DWORD* type, BYTE* data,
                   DWORD* dataSize) {
-    const auto ref = Handles().Find(key);
-    if (!ref)
-        return ERROR_INVALID_HANDLE;
-    if (!(ref->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::unique_ptr<Key> root;
     const Key* found = nullptr;
-    if (const LONG code = FindKey(*ref, nullptr, root, found); code != ERROR_SUCCESS)
+    if (const LONG code = ReadOpenKey(key, KEY_QUERY_VALUE, root, found); code != ERROR_SUCCESS)
         return code;
     if (index >= found->Values().size())
         return ERROR_NO_MORE_ITEMS;
