@@ -1,7 +1,8 @@
 #pragma once
-// The commands of the main window whose windows come with the web actions and the update
-// scheduling: each runs the handler installed for it, and until one is installed it says that
-// the command is not available yet (never a pretended success).
+// The commands of the main window that send mail, fetch from the web or schedule updates: each
+// runs the handler installed for it (start-up installs them all: InstallMailCommand,
+// InstallUpdateCommands), so the main window needs none of the web code and a test can put its
+// own in. A command without a handler says so (never a pretended success).
 #include <functional>
 
 namespace nvxwin {
