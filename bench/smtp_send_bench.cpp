@@ -6,32 +6,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "nvx/smtp/IPConfig.h"
 #include "nvx/wsp/Library.h"
 #include "nvxwin/modRegistry.h"
-#include "nvxwin/net/Connection.h"
 #include "nvxwin/net/INVXWSendMail.h"
+#include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/vault/VaultNetwork.h"
 #include "nvxwin/vault/VaultSupportTicket.h"
 #include "nvxwin/vault/VaultSystem.h"
 
-namespace {
-
-// Every LAN routine says the loopback adapter works.
-struct LoopbackLan : nvx::wsp::Library {
-    std::int16_t getNetInfo() override { return 1; }
-    std::int16_t isConnectionUp(const std::string&) override { return 0; }
-    std::int16_t freeMemorySP() override { return 0; }
-};
-
-}  // namespace
-
 int main() {
-    nvx::wsp::SetBoundLibrary(std::make_shared<LoopbackLan>());
-    nvxwin::SetIPConfigFactory([] {
-        return std::make_unique<nvx::smtp::IPConfig>(nvx::smtp::IPAdapters{
-            std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false})});
-    });
+    nvx::wsp::SetBoundLibrary(std::make_shared<nvxwin::testing::WorkingLan<>>());
+    nvxwin::testing::UseLoopbackLan();
     nvxwin::WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0");
 
     nvxwin::VaultNetwork network;

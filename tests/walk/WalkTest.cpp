@@ -20,7 +20,6 @@
 #include <map>
 
 #include "../../NvxWin/shell/testing/ShellWorld.h"
-#include "nvx/smtp/IPConfig.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Paths.h"
 #include "nvx/test/PeerProcess.h"
@@ -33,6 +32,7 @@
 #include "nvxwin/modMain.h"
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/net/Connection.h"
+#include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin {
@@ -43,16 +43,13 @@ using std::chrono::milliseconds;
 
 // The machine's system-support library: an administrator, a LAN that works through the loopback
 // adapter, no BIOS administrator password, and restarts recorded instead of done.
-struct WalkSupport : testing::FakeSystemSupport {
+struct WalkSupport : testing::WorkingLan<testing::FakeSystemSupport> {
     std::vector<std::string> passwords;
     std::int16_t iAPP() override { return 0; }
     std::int16_t preBoot(const std::string& password) override {
         passwords.push_back(password);
         return password.empty() ? -1 : 0;
     }
-    std::int16_t getNetInfo() override { return 1; }
-    std::int16_t isConnectionUp(const std::string&) override { return 0; }
-    std::int16_t freeMemorySP() override { return 0; }
 };
 
 struct Walk : testing::ShellWorld {
@@ -68,10 +65,7 @@ struct Walk : testing::ShellWorld {
 
     Walk() {
         nvx::wsp::SetBoundLibrary(support);
-        SetIPConfigFactory([] {
-            return std::make_unique<nvx::smtp::IPConfig>(nvx::smtp::IPAdapters{
-                std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false})});
-        });
+        testing::UseLoopbackLan();
         // The program's waits and timers run on the manual clock: each pump moves it on.
         nvx::sys::SetEventPump([this](milliseconds wait) {
             clock.Advance(wait);

@@ -8,21 +8,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "nvx/qmvault/TempVault.h"
-#include "nvx/smbios/testing/Fixture.h"
-#include "nvx/synapse/testing/UpdateServer.h"
-#include "nvx/system/Paths.h"
-#include "nvx/test/TempDir.h"
+#include "EngineWorlds.h"
 #include "nvxwin/net/INVXWBrain.h"
 
 extern char** environ;
 
-using nlohmann::json;
-using nvx::synapse::testing::PatternBytes;
-using nvx::synapse::testing::UpdateServer;
 using nvx::synapse::testing::WriteNetworkIni;
 using nvx::test::ScopedEnv;
-using nvx::test::TempDir;
 using nvxwin::INVXWBrain;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -31,40 +23,9 @@ namespace {
 
 constexpr std::size_t kImageSize = 256 * 1024;
 
-class BrainWithEngine : public ::testing::Test {
+class BrainWithEngine : public ::testing::Test, protected nvxwin::testing::RealEngine {
 protected:
-    BrainWithEngine() {
-        // Copies of the build's programs, so that a self-update never replaces the build's own.
-        for (const char* program : {"Synapse", "nvx-install-package"})
-            fs::copy_file(fs::path(buildBin) / program, bin.path() / program);
-        UseMachine(nvx::smbios::testing::NotebookOfTheMaker());
-        image = PatternBytes(kImageSize, 3);
-        server.Add("bios/QXM114.BIN", image);
-        server.AddPackage("nvx/nvx-4.2.tar", {{"DIAG/QMDIAG.EXE", "diagnostics 4.2"}});
-        manifest = {{"format", 1},
-                    {"packages",
-                     {{{"type", 0},
-                       {"version", "QX.M1.14"},
-                       {"file", "bios/QXM114.BIN"},
-                       {"name", "QXM114.BIN"},
-                       {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}},
-                      {{"type", 1},
-                       {"version", "4.2"},
-                       {"file", "nvx/nvx-4.2.tar"},
-                       {"machines", {json::object()}}}}}};
-        server.Publish(manifest);
-        server.Start();
-        WriteNetworkIni(vault.path(), server.CatalogUrl());
-        vault.write("BIOS.INI", "[BIOS]\r\n");
-        vault.write("flashbio/info.ini", "[Flash]\r\n");
-        vault.write("QMDiags.ini", "[Description]\r\nVersion=4.1\r\n");
-        vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.1");
-    }
-
-    // The machine the engine finds in its SMBIOS tables.
-    void UseMachine(const nvx::smbios::testing::Fixture& machine) const {
-        nvx::test::WriteFile(machineDir / "machine.bin", machine.Dump());
-    }
+    BrainWithEngine() : RealEngine(kImageSize, 3) {}
 
     // Offers a newer engine: the program file at `programPath`, listed as version 1.1.0.
     void OfferEngine(const fs::path& programPath) {
@@ -100,18 +61,7 @@ protected:
         return WEXITSTATUS(status);
     }
 
-    const std::string buildBin = nvx::sys::ProgramFolder();
-    TempDir bin, temp, machineDir;
-    nvx::qmvault::TempVault vault;
-    UpdateServer server;
-    std::string image;
-    json manifest;
-    ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
-    ScopedEnv key{"NVX_UPDATE_KEY", server.publicKey().string()};
-    ScopedEnv tmp{"TMPDIR", temp.path().string()};
     ScopedEnv locale{"LC_ALL", "en_US.UTF-8"};
-    ScopedEnv stall{"NVX_SYNAPSE_STALL_SECONDS", "5"};
-    ScopedEnv smbios{"NVX_SMBIOS", (machineDir / "machine.bin").string()};
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
+#include "EngineWorlds.h"
 #include "nvx/system/EventPump.h"
-#include "nvx/test/TempDir.h"
 
 using nvx::test::ScopedEnv;
 using nvx::test::TempDir;
@@ -17,21 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FakeEngine : public ::testing::Test {
+class FakeEngine : public ::testing::Test, protected nvxwin::testing::ScriptedEngine {
 protected:
-    FakeEngine() {
-        fs::copy_file(NVX_FAKE_SYNAPSE, bin.path() / "Synapse");
-        fs::permissions(bin.path() / "Synapse", fs::perms::owner_all);
-    }
-
-    // The answers of the coming actions, one protocol line each.
-    void Answers(const std::vector<std::string>& lines) const {
-        std::string text;
-        for (const auto& line : lines) text += line + "\n";
-        nvx::test::WriteFile(work / "answers", text);
-    }
-    std::string Log() const { return nvx::test::ReadFile(work / "commands.log"); }
-
     // A fetched copy in a sub-folder of the engine folder, as the real engine leaves it.
     fs::path FetchedCopy(const fs::path& folder, const std::string& name) const {
         fs::create_directories(folder / name);
@@ -42,10 +29,6 @@ protected:
 
     std::string Bin() const { return bin.path().string(); }
 
-    TempDir bin, work;
-    ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
-    ScopedEnv answers{"FAKE_SYNAPSE_ANSWERS", (work / "answers").string()};
-    ScopedEnv log{"FAKE_SYNAPSE_LOG", (work / "commands.log").string()};
     ScopedEnv locale{"LC_ALL", "en_US.UTF-8"};
 };
 

@@ -7,55 +7,31 @@
 
 #include <filesystem>
 
-#include "nvx/qmvault/TempVault.h"
-#include "nvx/smbios/testing/Fixture.h"
-#include "nvx/smtp/IPConfig.h"
-#include "nvx/synapse/testing/UpdateServer.h"
-#include "nvx/system/Paths.h"
-#include "nvx/test/TempDir.h"
+#include "../../tests/EngineWorlds.h"
 #include "nvx/wsp/Library.h"
 #include "nvxwin/Texts.h"
 #include "nvxwin/net/Connection.h"
+#include "nvxwin/net/testing/LoopbackLan.h"
 
 using namespace nvxwin;
-using nlohmann::json;
 using nvx::synapse::testing::PatternBytes;
-using nvx::synapse::testing::UpdateServer;
-using nvx::synapse::testing::WriteNetworkIni;
 using nvx::test::ScopedEnv;
-using nvx::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The loopback adapter stands in for the LAN, and every LAN routine says it works.
-struct WorkingLan : nvx::wsp::Library {
-    std::int16_t getNetInfo() override { return 1; }
-    std::int16_t isConnectionUp(const std::string&) override { return 0; }
-    std::int16_t freeMemorySP() override { return 0; }
-};
 
 class Transfer : public ::testing::Test {
 protected:
     Transfer() {
         network.ConnectionType("0");
-        nvx::wsp::SetBoundLibrary(std::make_shared<WorkingLan>());
-        UseLan(true);
+        nvx::wsp::SetBoundLibrary(std::make_shared<nvxwin::testing::WorkingLan<>>());
+        nvxwin::testing::UseLoopbackLan();
         bios.Progress = [this](std::int32_t p) { progress.push_back(p); };
         ChooseLanguage();
     }
     ~Transfer() override {
         nvx::wsp::ResetBoundLibrary();
         SetIPConfigFactory(nullptr);
-    }
-    static void UseLan(bool present) {
-        SetIPConfigFactory([present] {
-            nvx::smtp::IPAdapters adapters;
-            if (present)
-                adapters.push_back(
-                    std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false}));
-            return std::make_unique<nvx::smtp::IPConfig>(adapters);
-        });
     }
 
     VaultNetwork network;
@@ -65,26 +41,7 @@ protected:
 };
 
 // The scripted engine: each search or download is answered with the next line of a file.
-class WithScriptedEngine : public Transfer {
-protected:
-    WithScriptedEngine() {
-        fs::copy_file(NVX_FAKE_SYNAPSE, bin.path() / "Synapse");
-        fs::permissions(bin.path() / "Synapse", fs::perms::owner_all);
-    }
-    void Answers(const std::vector<std::string>& lines) const {
-        std::string text;
-        for (const auto& line : lines) text += line + "\n";
-        nvx::test::WriteFile(work / "answers", text);
-    }
-    std::string Log() const {
-        return fs::exists(work / "commands.log") ? nvx::test::ReadFile(work / "commands.log") : "";
-    }
-
-    TempDir bin, work;
-    ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
-    ScopedEnv answers{"FAKE_SYNAPSE_ANSWERS", (work / "answers").string()};
-    ScopedEnv log{"FAKE_SYNAPSE_LOG", (work / "commands.log").string()};
-};
+class WithScriptedEngine : public Transfer, protected nvxwin::testing::ScriptedEngine {};
 
 }  // namespace
 
@@ -154,7 +111,7 @@ TEST_F(WithScriptedEngine, CancelAndNoNetworkStartNoEngine) {
     EXPECT_EQ(bios.ErrorDescription(), "(-2) User cancelled");
     EXPECT_EQ(progress, (std::vector<std::int32_t>{0, 1000}));
 
-    UseLan(false);
+    nvxwin::testing::UseLoopbackLan(false);
     INVXWBIOS offline;
     EXPECT_FALSE(offline.Download(&network, pkgType));
     EXPECT_EQ(offline.ErrorCode(), -1);
@@ -173,40 +130,11 @@ TEST_F(WithScriptedEngine, CancelDuringTheEngineAnswer) {
     EXPECT_EQ(bios.ErrorDescription(), "(-2) User cancelled");
 }
 
-// The real engine and installer, copied so that a self-update never replaces the build's own.
-class WithRealEngine : public Transfer {
+// The real engine and installer against a loopback update server.
+class WithRealEngine : public Transfer, protected nvxwin::testing::RealEngine {
 protected:
-    WithRealEngine() {
-        for (const char* program : {"Synapse", "nvx-install-package"})
-            fs::copy_file(fs::path(buildBin) / program, bin.path() / program);
-        nvx::test::WriteFile(machineDir / "machine.bin", nvx::smbios::testing::NotebookOfTheMaker().Dump());
-        image = PatternBytes(64 * 1024, 5);
-        server.Add("bios/QXM114.BIN", image);
-        manifest = {{"format", 1},
-                    {"packages",
-                     {{{"type", 0},
-                       {"version", "QX.M1.14"},
-                       {"file", "bios/QXM114.BIN"},
-                       {"name", "QXM114.BIN"},
-                       {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}}}}};
-        server.Publish(manifest);
-        server.Start();
-        WriteNetworkIni(vault.path(), server.CatalogUrl());
-        vault.write("BIOS.INI", "[BIOS]\r\n");
-        vault.write("flashbio/info.ini", "[Requirements]\r\n");
-    }
+    WithRealEngine() : nvxwin::testing::RealEngine(64 * 1024, 5) {}
     std::string Snapshot() const { return nvx::test::FolderSnapshot(vault.path()); }
-
-    const std::string buildBin = nvx::sys::ProgramFolder();
-    TempDir bin, temp, machineDir;
-    nvx::qmvault::TempVault vault;
-    UpdateServer server;
-    std::string image;
-    json manifest;
-    ScopedEnv binDir{"NVX_BIN_DIR", bin.path().string()};
-    ScopedEnv key{"NVX_UPDATE_KEY", server.publicKey().string()};
-    ScopedEnv tmp{"TMPDIR", temp.path().string()};
-    ScopedEnv smbios{"NVX_SMBIOS", (machineDir / "machine.bin").string()};
 };
 
 TEST_F(WithRealEngine, VersionThenImageIntoTheVault) {

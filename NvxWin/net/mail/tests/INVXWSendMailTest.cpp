@@ -7,12 +7,12 @@
 #include "nvx/qmvault/TempVault.h"
 #include "nvx/ras/FakeRasBackend.h"
 #include "nvx/smbios/testing/Fixture.h"
-#include "nvx/smtp/IPConfig.h"
 #include "nvx/test/PeerProcess.h"
 #include "nvx/test/TempDir.h"
 #include "nvx/wsp/Library.h"
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/net/Connection.h"
+#include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/vault/VaultNetwork.h"
 #include "nvxwin/vault/VaultSupportTicket.h"
 #include "nvxwin/vault/VaultSystem.h"
@@ -25,17 +25,11 @@ using nvx::test::TempDir;
 
 namespace {
 
-// The loopback adapter stands in for the LAN, and every LAN routine says it works.
-struct WorkingLan : nvx::wsp::Library {
-    std::int16_t getNetInfo() override { return 1; }
-    std::int16_t isConnectionUp(const std::string&) override { return 0; }
-    std::int16_t freeMemorySP() override { return 0; }
-};
-
 const std::string kTicket =
     "Norvex Support Ticket\r\n\r\n[More System Information]\r\n\r\n  Operating System:\r\nDebian\r\n\r\n"
     "  Components not detected:\r\n\r\n\r\n  Applications used:\r\n\r\n\r\n[Problem Description]\r\n\r\n"
-    "  Symptom:\r\n.dot line\r\n\r\n  When it occurs:\r\nat boot\r\n\r\n[Other Comments]\r\n\r\n\xe9t\xe9\r\n\r\n" +
+    "  Symptom:\r\n.dot line\r\n\r\n  When it occurs:\r\nat boot\r\n\r\n[Other "
+    "Comments]\r\n\r\n\xe9t\xe9\r\n\r\n" +
     std::string(30, ' ') + "----- o -----\r\nend\r\n";
 
 struct SendMailFixture : ::testing::Test {
@@ -52,11 +46,8 @@ struct SendMailFixture : ::testing::Test {
     INVXWSendMail mail;
 
     void SetUp() override {
-        nvx::wsp::SetBoundLibrary(std::make_shared<WorkingLan>());
-        SetIPConfigFactory([] {
-            return std::make_unique<nvx::smtp::IPConfig>(nvx::smtp::IPAdapters{
-                std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false})});
-        });
+        nvx::wsp::SetBoundLibrary(std::make_shared<nvxwin::testing::WorkingLan<>>());
+        nvxwin::testing::UseLoopbackLan();
         std::filesystem::current_path(dir.path());
         nvx::test::WriteFile(dir / "smbios.bin", nvx::smbios::testing::NotebookOfTheMaker().Dump());
         vault.write("qmsuppt.txt", kTicket);
@@ -69,12 +60,14 @@ struct SendMailFixture : ::testing::Test {
     }
 
     void StartSink(const std::string& mode = "keep") {
-        sink = std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", nvx::test::PeersFolder() + "/smtp_sink.py", (dir / "mail").string(), "--mode", mode});
+        sink = std::make_unique<PeerProcess>(
+            std::vector<std::string>{"/usr/bin/python3", nvx::test::PeersFolder() + "/smtp_sink.py",
+                                     (dir / "mail").string(), "--mode", mode});
     }
     void Network(const std::string& server) {
-        vault.write("NETWORK.INI", "[GENERAL]\r\nSMTP_SERVER=" + server +
-                                       "\r\nCUSTOMER_MAIL=owner@example.org\r\nQM_MAIL=support@example.com\r\n");
+        vault.write("NETWORK.INI",
+                    "[GENERAL]\r\nSMTP_SERVER=" + server +
+                        "\r\nCUSTOMER_MAIL=owner@example.org\r\nQM_MAIL=support@example.com\r\n");
     }
     bool Send() {
         network.LoadValues(false);
@@ -88,11 +81,12 @@ struct SendMailFixture : ::testing::Test {
 
 TEST(SupportTicketSubject, SerialFieldIsTenCharacters) {
     const std::pair<const char*, const char*> cases[] = {
-        {"CN20451234", "CN20451234"}, {"1234567", "   1234567"}, {"", "          "},
-        {"ABCDEFGHIJKL", "ABCDEFGHIJ"}, {"A\r\nB", "        AB"}, {"\n", "          "},
+        {"CN20451234", "CN20451234"},   {"1234567", "   1234567"}, {"", "          "},
+        {"ABCDEFGHIJKL", "ABCDEFGHIJ"}, {"A\r\nB", "        AB"},  {"\n", "          "},
     };
     for (const auto& [serial, field] : cases)
-        EXPECT_EQ(SupportTicketSubject("024841", serial), std::string("Nvx SupportTicket PC ID=024841 SN=") + field);
+        EXPECT_EQ(SupportTicketSubject("024841", serial),
+                  std::string("Nvx SupportTicket PC ID=024841 SN=") + field);
     // A text of the table (UTF-8) is cut by characters, never inside one.
     EXPECT_EQ(SupportTicketSubject("x", "\xe5\x88\xa9\xe7\x94\xa8\xe4\xb8\x8d\xe5\x8f\xaf"),
               "Nvx SupportTicket PC ID=x SN=      \xe5\x88\xa9\xe7\x94\xa8\xe4\xb8\x8d\xe5\x8f\xaf");
@@ -104,7 +98,8 @@ TEST_F(SendMailFixture, SendsTheTicketWithTheMachineInTheSubject) {
     ASSERT_TRUE(Send()) << mail.ErrorDescription();
     EXPECT_EQ(mail.ErrorCode(), 0);
     const auto eml = ReadFile(dir / "mail/0001.eml");
-    const std::string subject = "Nvx SupportTicket PC ID=" + system.Identification() + " SN=" + system.SerialNumber();
+    const std::string subject =
+        "Nvx SupportTicket PC ID=" + system.Identification() + " SN=" + system.SerialNumber();
     EXPECT_EQ(system.SystemType(), "MERIDIAN");
     EXPECT_NE(eml.find("Subject: " + subject + "\r\n"), std::string::npos) << eml.substr(0, 400);
     EXPECT_NE(eml.find("From: owner@example.org\r\n"), std::string::npos);

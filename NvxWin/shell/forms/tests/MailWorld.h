@@ -14,23 +14,16 @@
 #include <vector>
 
 #include "../../testing/ShellWorld.h"
-#include "nvx/smtp/IPConfig.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/test/PeerProcess.h"
 #include "nvxwin/forms/MailCommand.h"
 #include "nvxwin/forms/frmConnectionError.h"
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/net/Connection.h"
+#include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin::testing {
-
-// The system-support library of the world, with every LAN routine saying the network works.
-struct WorkingLanSupport : FakeSystemSupport {
-    std::int16_t getNetInfo() override { return 1; }
-    std::int16_t isConnectionUp(const std::string&) override { return 0; }
-    std::int16_t freeMemorySP() override { return 0; }
-};
 
 struct MailWorld : ShellWorld {
     struct ErrorBox {
@@ -45,11 +38,8 @@ struct MailWorld : ShellWorld {
 
     MailWorld() {
         DemoVault();
-        nvx::wsp::SetBoundLibrary(std::make_shared<WorkingLanSupport>());
-        SetIPConfigFactory([] {
-            return std::make_unique<nvx::smtp::IPConfig>(nvx::smtp::IPAdapters{
-                std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false})});
-        });
+        nvx::wsp::SetBoundLibrary(std::make_shared<WorkingLan<FakeSystemSupport>>());
+        UseLoopbackLan();
         InstallMailCommand();
         ConnectionSetting("0", "");
         modal["frmProcessing"] = [this](QDialog&) { clock.Advance(std::chrono::milliseconds(500)); };

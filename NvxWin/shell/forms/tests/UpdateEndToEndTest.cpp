@@ -6,7 +6,6 @@
 #include <QPointer>
 
 #include "UpdateWorld.h"
-#include "nvx/smtp/IPConfig.h"
 #include "nvx/synapse/testing/UpdateServer.h"
 #include "nvx/system/Paths.h"
 #include "nvxwin/forms/UpdateCommands.h"
@@ -14,6 +13,7 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/net/Connection.h"
+#include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin {
@@ -43,10 +43,7 @@ struct UpdateEndToEnd : UpdateWorld {
         for (const char* program : {"Synapse", "nvx-install-package", "pcident", "vidavari"})
             fs::copy_file(buildBin / program, bin.path() / program);
         firmware->lan = true;
-        SetIPConfigFactory([] {
-            return std::make_unique<nvx::smtp::IPConfig>(nvx::smtp::IPAdapters{
-                std::make_shared<nvx::smtp::IPAdapter>(nvx::smtp::IPAdapter{"lo", "127.0.0.1", false})});
-        });
+        testing::UseLoopbackLan();
         server.Add("bios/QXM114.BIN", image);
         server.AddPackage("nvx/nvx-4.3.tar", {{"DIAG/QMDIAG.EXE", "diagnostics 4.3"}});
         server.Publish({{"format", 1},
