@@ -56,21 +56,26 @@ std::string SetKeyLine(std::string t, std::string_view head, std::int64_t headAt
     return t;
 }
 
-bool Schedule(std::string_view includeLine, bool editVaultConf) {
+bool Schedule(std::string_view includeLine, bool editVaultConf, std::string* error) {
+    const auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
     INVXWvault vault;
     if (!vault.IsPresent())
-        return false;
+        return fail("The utility partition is not present");
 
     auto config = Load("config.sys");
     if (!config)
-        return false;
+        return fail("Cannot read config.sys");
     if (const auto menu = text::Find(*config, "[MENU]", 1).value_or(0); menu != 0) {
         std::string t = SetKeyLine(*config, "[MENU]", menu, "menudefault=", "menudefault=Unattended, 0");
         // Without an "[Unattended]" block there is nothing to start: the menu stays as it was.
         if (const auto unattended = text::Find(t, "[Unattended]", 1).value_or(0); unattended != 0) {
             t = SetKeyLine(t, "[Unattended]", unattended, "include=", includeLine);
             if (!StoreUnlessBlank("config.sys", t))
-                return false;
+                return fail("Cannot write config.sys");
         }
     }
 
@@ -78,11 +83,11 @@ bool Schedule(std::string_view includeLine, bool editVaultConf) {
         return true;
     auto settings = Load("vaultconf.ini");
     if (!settings)
-        return false;
+        return fail("Cannot read vaultconf.ini");
     if (const auto section = text::Find(*settings, "[VaultConf]", 1).value_or(0); section != 0) {
         const std::string b = SetKeyLine(*settings, "[VaultConf]", section, "AskUser=", "AskUser=N");
         if (!StoreUnlessBlank("vaultconf.ini", b))
-            return false;
+            return fail("Cannot write vaultconf.ini");
     }
     return true;
 }

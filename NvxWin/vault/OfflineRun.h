@@ -19,6 +19,7 @@ std::string SetKeyLine(std::string text, std::string_view head, std::int64_t hea
 // "include=" line `includeLine` names. True when the Vault was there and every file could be
 // opened, read and, where it changed, written. A file without the needed sections is read and
 // left as it was, which still counts as success.
-bool Schedule(std::string_view includeLine, bool editVaultConf);
+// On failure `error` (when given) says why.
+bool Schedule(std::string_view includeLine, bool editVaultConf, std::string* error = nullptr);
 
 }  // namespace nvxwin::offline

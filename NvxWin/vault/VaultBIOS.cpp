@@ -82,8 +82,9 @@ bool VaultBIOS::CanUpdate() {
 }
 
 bool VaultBIOS::Update(bool pClear) {
+    lastError_.clear();
     return offline::Schedule(pClear ? "include=FBUpdateClearCMOSUnattended" : "include=FBUpdateUnattended",
-                             true);
+                             true, &lastError_);
 }
 
 std::string VaultBIOS::WebVersion() const {

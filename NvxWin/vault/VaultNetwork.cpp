@@ -43,19 +43,29 @@ void VaultNetwork::LoadValues(bool /*pRunLanCfg*/) {
     LoadKeyLines(fileText_, table_);
 }
 
-void VaultNetwork::SaveValues() {
+bool VaultNetwork::SaveValues() {
+    lastError_.clear();
     WriteSetting(kProduct, kSection, "Type", connectionType_);
     WriteSetting(kProduct, kSection, "Phonebook", phonebook_);
-    if (unreadFile_)
-        return;
+    if (unreadFile_) {
+        lastError_ = std::string("Cannot read ") + kFileName;
+        return false;
+    }
 
     fileText_ = RewriteKeyLines(fileText_, table_);
     INVXWvault vault;
-    if (const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeWrite)) {
-        file->Buffer(fileText_);
-        file->FileSave();
-        file->FileClose();
+    const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeWrite);
+    if (!file) {
+        lastError_ = vault.ErrorDescription();
+        return false;
     }
+    file->Buffer(fileText_);
+    file->FileSave();
+    if (!file->FileClose()) {
+        lastError_ = file->ErrorDescription();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace nvxwin

@@ -25,21 +25,32 @@ void VaultSupportTicket::LoadValues() {
     isPresent_ = true;
 }
 
-void VaultSupportTicket::SaveValues() {
+bool VaultSupportTicket::SaveValues() {
+    lastError_.clear();
     if (!isPresent_)
-        return;
+        return true;
     INVXWvault vault;
-    if (!vault.IsPresent())
-        return;
-    if (const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeWrite)) {
-        file->Buffer(BuildSupportTicket(pieces_));
-        file->FileSave();
-        file->FileClose();
+    if (!vault.IsPresent()) {
+        lastError_ = "The utility partition is not present";
+        return false;
     }
+    const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeWrite);
+    if (!file) {
+        lastError_ = vault.ErrorDescription();
+        return false;
+    }
+    file->Buffer(BuildSupportTicket(pieces_));
+    file->FileSave();
+    if (!file->FileClose()) {
+        lastError_ = file->ErrorDescription();
+        return false;
+    }
+    return true;
 }
 
 bool VaultSupportTicket::Update(const std::string& ComputerType) {
-    return offline::Schedule("include=NvxUnattended", ComputerType != kNotebookType);
+    lastError_.clear();
+    return offline::Schedule("include=NvxUnattended", ComputerType != kNotebookType, &lastError_);
 }
 
 }  // namespace nvxwin

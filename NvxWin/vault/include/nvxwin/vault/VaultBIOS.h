@@ -17,6 +17,8 @@ public:
     // Schedules the off-line BIOS flash, clearing the BIOS settings when pClear is set. False when
     // the Vault is absent or a file could not be opened, read or written.
     bool Update(bool pClear);
+    // Why the last Update failed, for the user; empty after a success.
+    const std::string& LastError() const { return lastError_; }
 
     // The stored text, or "Not available" when it is empty.
     std::string WebVersion() const;
@@ -36,6 +38,7 @@ private:
     std::string systemVersion_;
     std::string webVersionSize_;
     bool canUpdate_ = false;
+    std::string lastError_;
 };
 
 }  // namespace nvxwin

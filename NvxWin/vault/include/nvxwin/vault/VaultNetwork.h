@@ -16,8 +16,10 @@ public:
     // properties empty. The flag has no effect on the load.
     void LoadValues(bool pRunLanCfg);
     // Writes the registry values, then "NETWORK.INI" rebuilt from the text of the last load.
-    // Nothing is reported; a Vault file that cannot be opened for writing is left alone.
-    void SaveValues();
+    // False when the file could not be written; LastError then says why.
+    bool SaveValues();
+    // Why the last SaveValues failed, for the user; empty after a success.
+    const std::string& LastError() const { return lastError_; }
 
     // "0" LAN, "1" dial-up, anything else: not chosen yet.
     const std::string& ConnectionType() const { return connectionType_; }
@@ -54,7 +56,8 @@ private:
     std::string connectionType_;
     std::string phonebook_;
     std::string fileText_;     // "NETWORK.INI" as last loaded
-    bool unreadFile_ = false;  // the last load opened the file but could not read it
+    bool unreadFile_ = false;
+    std::string lastError_;  // the last load opened the file but could not read it
     Dictionary table_;
 };
 

@@ -14,12 +14,15 @@ public:
     // read) leaves the object as it was; a malformed file gives partial values.
     void LoadValues();
     // Writes the ticket in the fixed layout. Writes nothing unless a load has found the file:
-    // a ticket never read has no preamble or trailer to keep.
-    void SaveValues();
+    // a ticket never read has no preamble or trailer to keep. False when it could not be
+    // written; LastError then says why.
+    bool SaveValues();
     // Schedules the off-line diagnostics run that refreshes the ticket. `ComputerType` is the
     // SystemType of VaultSystem; "vaultconf.ini" is edited unless it is "MERIDIAN". False when
     // the Vault is absent or a file could not be opened, read or written.
     bool Update(const std::string& ComputerType);
+    // Why the last SaveValues or Update failed, for the user; empty after a success.
+    const std::string& LastError() const { return lastError_; }
 
     const std::string& OperatingSystem() const { return pieces_.OperatingSystem; }
     void OperatingSystem(std::string value) { pieces_.OperatingSystem = std::move(value); }
@@ -46,6 +49,7 @@ private:
     SupportTicketPieces pieces_;
     std::string supportTicket_;
     bool isPresent_ = false;
+    std::string lastError_;
 };
 
 }  // namespace nvxwin
