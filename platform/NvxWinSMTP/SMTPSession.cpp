@@ -1,41 +1,80 @@
 #include "nvx/smtp/SMTPSession.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "nvx/smtp/MailMessage.h"
 #include "nvx/system/EventPump.h"
 
 namespace nvx::smtp {
 
-// One curl call driven on the caller's thread: the multi interface lets us raise progress, ask
-// whether to cancel and pump the user interface's events between short waits for the socket.
+// One curl call: what it uploads and what it learnt. `offset` is read by the caller's thread
+// for progress while the worker's curl call advances it.
 struct SMTPSession::Transfer {
-    std::string payload;  // what Send uploads; empty for the command of Connect
-    size_t offset = 0;
+    std::string payload;  // what Send uploads; empty for the commands of Connect and Disconnect
+    std::atomic<size_t> offset = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string refusal;  // the server's last refusing reply line, for the user to read why
 };
 
 namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
+// How long a relay that already holds the message may take to answer QUIT: the mail is sent
+// either way, so the user is not kept waiting for a polite goodbye.
+constexpr std::chrono::seconds kQuitWait(2);
 // One progress scale for the whole session: the connection takes its first tenth, the message
 // the rest, so a bar driven by it only moves forward.
 constexpr std::int32_t kConnectedProgress = 10;
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// A non-zero answer makes curl give up: how a cancel reaches a call that has no socket yet.
+int StopWhenAborted(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+// The server's replies reach curl's debug hook as "header" data, one or more lines at a time.
+// The last refusal (4xx, 5xx) is kept: curl's QUIT after it would otherwise hide it.
+int KeepRefusal(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN) return 0;
+    std::string line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (const auto lastBreak = line.find_last_of("\r\n"); lastBreak != std::string::npos) line.erase(0, lastBreak + 1);
+    if (!line.empty() && (line[0] == '4' || line[0] == '5')) static_cast<SMTPSession::Transfer*>(user)->refusal = line;
+    return 0;
+}
+
 size_t ReadPayload(char* buffer, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<SMTPSession::Transfer*>(user);
-    const size_t n = std::min(size * count, transfer->payload.size() - transfer->offset);
-    std::copy_n(transfer->payload.data() + transfer->offset, n, buffer);
-    transfer->offset += n;
+    const size_t offset = transfer->offset;
+    const size_t n = std::min(size * count, transfer->payload.size() - offset);
+    std::copy_n(transfer->payload.data() + offset, n, buffer);
+    transfer->offset = offset + n;
     return n;
+}
+
+// curl opens and closes the connection's socket through these, so the session always knows it:
+// a cancel must be able to cut the connection before curl's own clean-up talks on it.
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+    static_cast<std::atomic<int>*>(user)->store(socket);
+    return socket;
+}
+
+int CloseSocket(void* user, curl_socket_t socket) {
+    int open = socket;
+    static_cast<std::atomic<int>*>(user)->compare_exchange_strong(open, -1);
+    return ::close(socket);
 }
 
 std::chrono::seconds DefaultTimeout() {
@@ -64,7 +103,8 @@ SMTPSession::SMTPSession() : responseTimeout_(DefaultTimeout()) {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-SMTPSession::~SMTPSession() { Disconnect(); }
+// No QUIT from a destructor: it may not wait on the network or turn the event pump.
+SMTPSession::~SMTPSession() { Abort(); }
 
 void SMTPSession::Fail(std::int32_t number, std::string text, std::string detail) {
     errorNumber_ = number;
@@ -102,12 +142,16 @@ bool SMTPSession::Connect(const std::string& server, const std::string& localAdd
         Fail(1, "Out of memory", "The SMTP connection could not be prepared.");
         return false;
     }
+    curl_easy_setopt(curl_, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(curl_, CURLOPT_OPENSOCKETDATA, &socket_);
+    curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+    curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, &socket_);
     Transfer transfer;
     // NOOP after EHLO proves the server talks; the connection then stays open for Send.
     curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "NOOP");
     const bool ok = Perform(transfer, 0, kConnectedProgress);
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
-    if (!ok) Disconnect();
+    if (curl_) curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+    if (!ok) Abort();
     return ok;
 }
 
@@ -139,71 +183,111 @@ bool SMTPSession::Send(const std::string& body, const std::string& from, const s
     curl_easy_setopt(curl_, CURLOPT_READDATA, &transfer);
     curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.payload.size()));
     const bool ok = Perform(transfer, kConnectedProgress, 100);
-    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    if (curl_) {
+        curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, nullptr);
+        curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    }
     curl_slist_free_all(recipients);
     return ok;
 }
 
 void SMTPSession::Disconnect() {
     if (!curl_) return;
-    // Cleaning up the multi handle closes the pooled connection, which says QUIT first.
-    if (CURLM* multi = static_cast<CURLM*>(multi_)) curl_multi_cleanup(multi);
-    multi_ = nullptr;
+    if (socket_ < 0) {  // curl closed the connection after a failure: nothing to say QUIT on
+        Abort();
+        return;
+    }
+    // QUIT in our own pumped loop, briefly and cancellably: left to curl's clean-up it would be
+    // a blocking wait of up to two minutes on a relay that never answers it. How it ends
+    // changes nothing the caller was told, so the outcome of the last call is kept.
+    const bool cancelled = wasCancelled_;
+    const auto number = errorNumber_;
+    auto text = std::move(errorText_);
+    auto detail = std::move(errorDetail_);
+    auto progress = std::move(Progress);
+    Progress = nullptr;
+    Transfer transfer;
+    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "QUIT");
+    Perform(transfer, 0, 0, kQuitWait);
+    Progress = std::move(progress);
+    wasCancelled_ = cancelled;
+    errorNumber_ = number;
+    errorText_ = std::move(text);
+    errorDetail_ = std::move(detail);
+    Abort();
+}
+
+void SMTPSession::Abort() {
+    if (!curl_) return;
+    // Shut the socket first. Taking a transfer out of curl mid-way makes it end the message with
+    // its final dot and wait for the answer, and its clean-up says QUIT and waits again: on a
+    // dead socket both fail at once, and a half-sent message is never completed.
+    if (const int socket = socket_; socket >= 0) ::shutdown(socket, SHUT_RDWR);
     curl_easy_cleanup(curl_);
     curl_ = nullptr;
 }
 
-bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::int32_t progressTo) {
+bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::int32_t progressTo,
+                          std::optional<std::chrono::seconds> responseWait) {
+    const auto wait = responseWait.value_or(responseTimeout_);
     CURL* curl = curl_;
-    if (!multi_) multi_ = curl_multi_init();
-    CURLM* multi = static_cast<CURLM*>(multi_);
     curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(curl, CURLOPT_INTERFACE, localInterface_.empty() ? nullptr : localInterface_.c_str());
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(responseTimeout_.count()));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(responseTimeout_.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(wait.count()));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(wait.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, KeepRefusal);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAborted);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborting_);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
+    // curl waits for some answers without returning to its caller (the one to the message's
+    // final dot among them), so the call runs on a worker while this thread keeps the user
+    // interface alive, reports progress and asks whether to cancel. A cancel cuts the socket,
+    // which ends any wait of curl's at once.
     if (Progress) Progress(progressFrom);
-    curl_multi_add_handle(multi, curl);
+    std::atomic<bool> finished = false;
     CURLcode result = CURLE_OK;
-    bool finished = false;
+    std::thread worker([&] {
+        result = curl_easy_perform(curl);
+        finished = true;
+    });
+    bool cancelled = false;
     while (!finished) {
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                result = message->data.result;
-                finished = true;
-            }
+        if (Progress && !transfer.payload.empty()) {
+            const size_t sent = transfer.offset;
+            Progress(progressFrom + static_cast<std::int32_t>(static_cast<double>(sent) * (progressTo - progressFrom - 1) /
+                                                              static_cast<double>(transfer.payload.size())));
         }
-        if (finished) break;
-        curl_off_t sent = 0;
-        curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent);
-        if (Progress && !transfer.payload.empty())
-            Progress(progressFrom + static_cast<std::int32_t>(sent * (progressTo - progressFrom - 1) /
-                                                              static_cast<curl_off_t>(transfer.payload.size())));
-        // Once the last byte of the message is on its way the server may already hold it:
-        // a cancel then would report as undone what was in fact delivered.
-        const bool committed = !transfer.payload.empty() && transfer.offset == transfer.payload.size();
+        // Asked at every step, also while the relay keeps silent after the whole message: the
+        // user may always stop waiting. Dropping the connection before the relay confirmed the
+        // final dot means it must not deliver (it may anyway; the user then gets a copy more).
         bool cancel = false;
-        if (QueryAction && !committed) QueryAction(cancel);
+        if (QueryAction) QueryAction(cancel);
         if (cancel) {
-            wasCancelled_ = true;
-            curl_multi_remove_handle(multi, curl);  // drops the connection: nothing half-sent is delivered
-            Disconnect();
-            Fail(-2, "Cancelled", "The user cancelled the SMTP transfer.");
-            return false;
+            cancelled = true;
+            aborting_ = true;
+            if (const int socket = socket_; socket >= 0) ::shutdown(socket, SHUT_RDWR);
+            break;
         }
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(kPumpInterval.count()), nullptr);
-        nvx::sys::PumpEvents();
+        nvx::sys::PumpEvents(kPumpInterval);
     }
-    curl_multi_remove_handle(multi, curl);
+    worker.join();
+    aborting_ = false;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    if (cancelled) {
+        wasCancelled_ = true;
+        Abort();
+        Fail(-2, "Cancelled", "The user cancelled the SMTP transfer.");
+        return false;
+    }
 
     if (result == CURLE_OK) {
         if (Progress) Progress(progressTo);
@@ -215,7 +299,10 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     if (result == CURLE_OPERATION_TIMEDOUT)
         Fail(kTimeOut, "Time out", detail);
     else if (response >= 400)
-        Fail(static_cast<std::int32_t>(response), std::to_string(response), detail);
+        // The relay's own words ("550 5.1.1 mailbox unknown") tell the user more than its code.
+        Fail(static_cast<std::int32_t>(response),
+             transfer.refusal.rfind(std::to_string(response), 0) == 0 ? transfer.refusal : std::to_string(response),
+             detail);
     else
         Fail(static_cast<std::int32_t>(result), curl_easy_strerror(result), detail);
     return false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "nvx/platform/Settings.h"
@@ -84,18 +85,39 @@ bool ReadLinkFile(const fs::path& file, std::int32_t& pid, std::string& interfac
 }  // namespace
 
 RasStatus StatusOfPppdExit(int exitCode) {
-    switch (exitCode) {
-        case 19:  // we failed to authenticate: the caller sees the link drop while authenticating
-            return {0, RASCS_Disconnected, ""};
-        case 11: return {691, RASCS_Disconnected, "Access was denied because the user name or password is not valid."};
-        case 15: return {678, RASCS_Disconnected, "The remote computer did not respond."};
-        case 16: return {629, RASCS_Disconnected, "The connection was closed by the remote computer."};
-        case 3: return {5, RASCS_Disconnected, "Dialling needs administrator rights."};
-        default:
-            return {651, RASCS_Disconnected,
-                    "The modem (or other connecting device) has reported an error (pppd exit code " +
-                        std::to_string(exitCode) + ")."};
-    }
+    // pppd's exit codes (its manual's list) as the dial-up error numbers and texts that users of
+    // dial-up networking know. Only 19 means our own password was refused.
+    struct Meaning {
+        std::int32_t error;
+        const char* text;
+    };
+    static const std::map<int, Meaning> kMeanings = {
+        {0, {629, "The connection was closed by the remote computer."}},
+        {1, {651, "The modem (or other connecting device) has reported an error."}},
+        {2, {720, "The dial-up entry has an option that pppd does not accept."}},
+        {3, {5, "Dialling needs administrator rights."}},
+        {4, {651, "This system's kernel does not support PPP."}},
+        {5, {631, "The connection was closed by the user."}},
+        {6, {633, "The modem (or other connecting device) is already in use (its port is locked)."}},
+        {7, {633, "The modem (or other connecting device) could not be opened."}},
+        {8, {678, "The remote computer did not respond (the connect script failed)."}},
+        {9, {651, "The connecting program of the dial-up entry could not be run."}},
+        {10, {734, "The PPP link control protocol was terminated."}},
+        {11, {645, "The remote computer failed to authenticate itself."}},
+        {12, {629, "The connection was closed because it was idle."}},
+        {13, {629, "The connection was closed because its time limit was reached."}},
+        {14, {651, "The remote computer called back; no call-back is expected."}},
+        {15, {718, "The connection was terminated because the remote computer did not respond in a timely manner."}},
+        {16, {628, "The modem hung up."}},
+        {17, {737, "Loopback detected."}},
+        {18, {692, "There was a hardware failure in the modem (or other connecting device): its init script failed."}},
+        {19, {691, "Access was denied because the user name or password is not valid."}},
+    };
+    if (const auto known = kMeanings.find(exitCode); known != kMeanings.end())
+        return {known->second.error, RASCS_Disconnected, known->second.text};
+    return {651, RASCS_Disconnected,
+            "The modem (or other connecting device) has reported an error (pppd exit code " + std::to_string(exitCode) +
+                ")."};
 }
 
 PppdBackend::PppdBackend(PppdPaths paths) : paths_(std::move(paths)) {}
@@ -195,15 +217,23 @@ RasStatus PppdBackend::GetConnectStatus(std::int32_t handle) {
         if (waitpid(handle, &status, WNOHANG) == handle)
             exitStatus_[handle] = WIFEXITED(status) ? WEXITSTATUS(status) : 5;
     }
-    if (const auto ended = exitStatus_.find(handle); ended != exitStatus_.end()) return StatusOfPppdExit(ended->second);
+    if (const auto ended = exitStatus_.find(handle); ended != exitStatus_.end()) {
+        // A refused password reads as authentication, then the link going down: the moment the
+        // caller takes as "ask the user again". Every other end is an error with its own text.
+        if (ended->second == kPppdAuthenticationFailed && !announcedAuthentication_.count(handle)) {
+            announcedAuthentication_.insert(handle);
+            return {kPending, RASCS_Authenticate, ""};
+        }
+        return StatusOfPppdExit(ended->second);
+    }
     std::int32_t pid = 0;
     std::string interfaceName;
     if (ReadLinkFile(fs::path(paths_.runDir) / ("ppp-" + dial->second + ".pid"), pid, interfaceName) &&
         !IPv4Of(interfaceName).empty())
         return {0, RASCS_Connected, ""};
-    // pppd does not tell its phases apart from outside; until the link has an address we call
-    // it authenticating, so a link that drops here reads as a failed authentication.
-    return {kPending, RASCS_Authenticate, ""};
+    // pppd does not tell its phases apart from outside: until the link has an address it is
+    // connecting. Only its exit code says whether authentication was what failed.
+    return {kPending, RASCS_ConnectDevice, ""};
 }
 
 void PppdBackend::HangUp(std::int32_t handle) {

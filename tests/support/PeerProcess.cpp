@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+#include "nvx/test/TempDir.h"
+
 extern char** environ;
 
 namespace nvx::test {
@@ -54,5 +56,18 @@ PeerProcess::~PeerProcess() {
 }
 
 std::string PeersFolder() { return NVX_TEST_PEERS_DIR; }
+
+ReceivedMail ReadReceivedMail(const std::filesystem::path& message, const std::filesystem::path& workFolder) {
+    const std::string script = PeersFolder() + "/read_mail.py";
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), message.c_str(), workFolder.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        throw std::runtime_error("cannot start " + script);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("read_mail.py could not read " + message.string());
+    return {ReadFile(workFolder / "subject.txt"), ReadFile(workFolder / "body.bin")};
+}
 
 }  // namespace nvx::test

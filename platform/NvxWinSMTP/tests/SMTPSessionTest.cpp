@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "nvx/test/PeerProcess.h"
 #include "nvx/test/TempDir.h"
@@ -62,7 +64,7 @@ TEST(SMTPSession, DeliversTheTicketByteForByte) {
 
     const auto eml = ReadFile(dir / "mail/0001.eml");
     EXPECT_NE(eml.find("Subject: Nvx SupportTicket PC ID=02 SN=X\r\n"), std::string::npos);
-    EXPECT_EQ(eml.substr(eml.find("\r\n\r\n") + 4), ticket);
+    EXPECT_EQ(nvx::test::ReadReceivedMail(dir / "mail/0001.eml", dir / "read").body, ticket);
     const auto envelope = ReadFile(dir / "mail/0001.json");
     EXPECT_NE(envelope.find("\"mail_from\": \"owner@example.org\""), std::string::npos);
     EXPECT_NE(envelope.find("\"rcpt_tos\": [\"support@example.com\"]"), std::string::npos);
@@ -130,4 +132,92 @@ TEST(SMTPSession, CancelDuringSendDeliversNothing) {
     EXPECT_TRUE(smtp.WasCancelled());
     smtp.Disconnect();  // harmless after a cancel
     EXPECT_EQ(MessageCount(dir), 0);
+}
+
+TEST(SMTPSession, EightBitTicketReachesARelayWithout8BitMime) {
+    TempDir dir;
+    auto relay = StartSink(dir, "no-8bitmime");
+    const std::string ticket = "[Other Comments]\r\n\xe9t\xe9 \xfc\xdf\r\n.\r\n" + std::string(1200, '\xe4') + "\r\n";
+    SMTPSession smtp;
+    ASSERT_TRUE(smtp.Connect(Server(*relay), "", "25"));
+    ASSERT_TRUE(smtp.Send(ticket, "a@b.c", "d@e.f", "s")) << smtp.ErrorText();
+    smtp.Disconnect();
+    for (char c : ReadFile(dir / "mail/0001.eml")) ASSERT_LT(static_cast<unsigned char>(c), 128u);
+    EXPECT_EQ(nvx::test::ReadReceivedMail(dir / "mail/0001.eml", dir / "read").body, ticket);
+}
+
+TEST(SMTPSession, RefusalsCarryTheRelaysOwnWords) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"reject-rcpt", "550 5.1.1 mailbox unknown"},
+        {"reject-data", "554 5.6.0 message refused: content rejected"},
+    };
+    for (const auto& [mode, reply] : cases) {
+        TempDir dir;
+        auto relay = StartSink(dir, mode);
+        SMTPSession smtp;
+        ASSERT_TRUE(smtp.Connect(Server(*relay), "", "25"));
+        EXPECT_FALSE(smtp.Send("body", "a@b.c", "d@e.f", "s")) << mode;
+        EXPECT_EQ(smtp.ErrorNumber(), std::stoi(reply.substr(0, 3))) << mode;
+        EXPECT_EQ(smtp.ErrorText(), reply) << mode;
+        EXPECT_FALSE(smtp.WasCancelled());
+        smtp.Disconnect();
+        EXPECT_EQ(smtp.ErrorText(), reply) << "Disconnect keeps the send's outcome";
+    }
+}
+
+// Cancel answers at once wherever the relay goes quiet, and the long response time-out that a
+// slow relay deserves never holds the user. A relay that took the message and then ignores
+// QUIT has the mail: that send counts as done.
+TEST(SMTPSession, CancelEndsTheSendAtOnceWhereverTheRelayStalls) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        std::string mode, stage;
+        bool connected, sent;
+        size_t size;  // mid-DATA needs more than the socket buffers hold
+    } cases[] = {
+        {"silent", "greeting", false, false, 0},
+        {"stall-data", "data", true, false, 32 << 20},
+        {"stall-dot", "dot", true, false, 300000},
+        {"stall-quit", "quit", true, true, 300000},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto relay = StartSink(dir, c.mode);
+        SMTPSession smtp;
+        smtp.SetResponseTimeout(std::chrono::seconds(120));
+        std::optional<Clock::time_point> cancelledAt;
+        smtp.QueryAction = [&](bool& cancel) {
+            if (!cancelledAt && std::filesystem::exists(dir / ("mail/stalled-" + c.stage))) cancelledAt = Clock::now();
+            cancel = cancelledAt.has_value();
+        };
+        const bool connected = smtp.Connect(Server(*relay), "", "25");
+        EXPECT_EQ(connected, c.connected) << c.mode;
+        if (connected) {
+            EXPECT_EQ(smtp.Send(std::string(c.size, 'z'), "a@b.c", "d@e.f", "s"), c.sent)
+                << c.mode << ": " << smtp.ErrorText() << " " << smtp.ErrorDetail();
+            EXPECT_EQ(smtp.WasCancelled(), !c.sent) << c.mode;
+            smtp.Disconnect();
+            EXPECT_EQ(smtp.WasCancelled(), !c.sent) << c.mode;
+        } else {
+            EXPECT_TRUE(smtp.WasCancelled()) << c.mode;
+        }
+        ASSERT_TRUE(cancelledAt) << c.mode << ": the relay never reached its stall";
+        // One second is the promise; the margin is for a loaded machine, far below the time-out.
+        EXPECT_LT(Clock::now() - *cancelledAt, std::chrono::seconds(5)) << c.mode;
+    }
+}
+
+TEST(SMTPSession, ARelayIgnoringQuitDoesNotHoldTheCaller) {
+    using Clock = std::chrono::steady_clock;
+    TempDir dir;
+    auto relay = StartSink(dir, "stall-quit");
+    SMTPSession smtp;
+    smtp.SetResponseTimeout(std::chrono::seconds(120));
+    ASSERT_TRUE(smtp.Connect(Server(*relay), "", "25"));
+    ASSERT_TRUE(smtp.Send("body", "a@b.c", "d@e.f", "s"));
+    const auto start = Clock::now();
+    smtp.Disconnect();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(smtp.ErrorNumber(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "mail/0001.eml"));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -79,13 +80,29 @@ TEST(PppdBackend, RefusesUnknownEntriesAndMapsExitCodes) {
     PppdBackend backend({(dir / "ppp/peers").string(), FakePppd(dir), (dir / "run").string()});
     for (const char* entry : {"", "..", "../peers/work", "missing"}) EXPECT_EQ(backend.Dial(entry, "", ""), 0) << entry;
 
-    dir.write("exit-code", "19");
-    const auto authFailed = WaitForEnd(backend, backend.Dial("work", "alice", ""));
-    EXPECT_EQ(authFailed.errorCode, 0);
-    dir.write("exit-code", "15");
-    const auto noAnswer = WaitForEnd(backend, backend.Dial("work", "alice", ""));
-    EXPECT_EQ(noAnswer.errorCode, 678);
-    EXPECT_FALSE(noAnswer.errorText.empty());
+    // Every pppd exit is its own failure; only 19 (our password refused) passes through the
+    // authenticating state, the sign the caller takes for "ask for the password again".
+    struct Case {
+        int exitCode;
+        std::int32_t error;
+    } cases[] = {{0, 629},  {1, 651},  {2, 720},  {3, 5},    {4, 651},  {5, 631},  {6, 633},  {7, 633},
+                 {8, 678},  {9, 651},  {10, 734}, {11, 645}, {12, 629}, {13, 629}, {14, 651}, {15, 718},
+                 {16, 628}, {17, 737}, {18, 692}, {19, 691}, {42, 651}};
+    for (const auto& c : cases) {
+        dir.write("exit-code", std::to_string(c.exitCode));
+        const auto handle = backend.Dial("work", "alice", "");
+        std::vector<std::int32_t> states;
+        RasStatus status;
+        for (int i = 0; i < 500 && status.state != RASCS_Disconnected; ++i) {
+            status = backend.GetConnectStatus(handle);
+            if (states.empty() || states.back() != status.state) states.push_back(status.state);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a real child process
+        }
+        EXPECT_EQ(status.errorCode, c.error) << "exit " << c.exitCode;
+        EXPECT_FALSE(status.errorText.empty()) << "exit " << c.exitCode;
+        const bool authenticating = std::count(states.begin(), states.end(), RASCS_Authenticate) > 0;
+        EXPECT_EQ(authenticating, c.exitCode == 19) << "exit " << c.exitCode;
+    }
     EXPECT_EQ(backend.GetConnectStatus(12345).state, RASCS_Disconnected);  // not ours
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "nvx/ras/FakeRasBackend.h"
+#include "nvx/ras/PppdBackend.h"
+#include "nvx/test/TempDir.h"
 #include "nvx/system/EventPump.h"
 #include "nvxwin/net/Connection.h"
 
@@ -141,4 +145,34 @@ TEST_F(DialUpFixture, CancelDuringTheWaitHangsUp) {
     std::string ip;
     EXPECT_EQ(Dial("Office", ip), Connection::kCancelled);
     EXPECT_EQ(ras->hangUps, std::vector<std::int32_t>{4711});
+}
+
+// Through the real pppd backend: a dial that fails for any reason but a refused password says
+// why, and never asks for the password.
+TEST_F(DialUpFixture, PppdFailuresReachTheUserAsThemselves) {
+    nvx::test::TempDir dir;
+    dir.write("ppp/peers/Office", "user alice\n");
+    dir.write("ppp/pap-secrets", "alice * \"right\"\n");
+    const auto pppd = dir.write("pppd", "#!/bin/sh\nexit $(cat \"$(dirname \"$0\")/exit-code\")\n");
+    chmod(pppd.c_str(), 0755);
+    SetRasBackend(std::make_shared<PppdBackend>(
+        PppdPaths{(dir / "ppp/peers").string(), pppd.string(), (dir / "run").string()}));
+    struct Case {
+        int exitCode;
+        std::int32_t result, error, prompts;
+    } cases[] = {
+        {8, Connection::kNotDialled, 678, 0},   // connect script failed: no answer
+        {16, Connection::kNotDialled, 628, 0},  // the modem hung up
+        {19, Connection::kCancelled, 0, 1},     // refused password: the prompt, here cancelled
+    };
+    for (const auto& c : cases) {
+        dir.write("exit-code", std::to_string(c.exitCode));
+        prompts = 0;
+        Connection dial;
+        std::string ip;
+        EXPECT_EQ(dial.GetConnection("1", "Office", ip), c.result) << "exit " << c.exitCode;
+        EXPECT_EQ(dial.ErrorCode(), c.error) << "exit " << c.exitCode;
+        EXPECT_EQ(prompts, c.prompts) << "exit " << c.exitCode;
+        EXPECT_NE(dial.ErrorDescription(), "Invalid password");
+    }
 }

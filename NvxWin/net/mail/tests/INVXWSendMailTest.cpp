@@ -16,6 +16,7 @@
 #include "nvxwin/vault/VaultNetwork.h"
 #include "nvxwin/vault/VaultSupportTicket.h"
 #include "nvxwin/vault/VaultSystem.h"
+#include "nvxwin/Texts.h"
 
 using namespace nvxwin;
 using nvx::test::PeerProcess;
@@ -104,7 +105,7 @@ TEST_F(SendMailFixture, SendsTheTicketWithTheMachineInTheSubject) {
     EXPECT_NE(eml.find("Subject: " + subject + "\r\n"), std::string::npos) << eml.substr(0, 400);
     EXPECT_NE(eml.find("From: owner@example.org\r\n"), std::string::npos);
     EXPECT_NE(eml.find("To: support@example.com\r\n"), std::string::npos);
-    EXPECT_EQ(eml.substr(eml.find("\r\n\r\n") + 4), kTicket);
+    EXPECT_EQ(nvx::test::ReadReceivedMail(dir / "mail/0001.eml", dir / "read").body, kTicket);
     // The connection's 1..100 becomes 5..500, the SMTP work's 0..100 becomes 500..1000.
     ASSERT_GE(progress.size(), 5u);
     EXPECT_EQ(progress.front(), 0);
@@ -134,6 +135,34 @@ TEST_F(SendMailFixture, FailureTexts) {
         EXPECT_EQ(mail.ErrorDescription().substr(0, c.text.size()), c.text) << mail.ErrorDescription();
         EXPECT_EQ(progress.back(), 1000);
     }
+}
+
+// On a machine without readable SMBIOS tables, the subject carries the "not available" text of
+// the user's language: the recipient's mail program must show it as written, in every language.
+TEST_F(SendMailFixture, SubjectReadsRightInEveryLanguage) {
+    std::filesystem::remove(dir / "smbios.bin");
+    StartSink();
+    Network("127.0.0.1:" + std::to_string(sink->port()));
+    const auto userLanguage = LanguageIndex();
+    for (std::int16_t language = 0; language < kLanguageCount; ++language) {
+        SetLanguageIndex(language);
+        ASSERT_TRUE(Send()) << mail.ErrorDescription();
+        const std::string notAvailable = LoadText(1720);
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.eml", language + 1);
+        const auto received = nvx::test::ReadReceivedMail(dir / "mail" / name, dir / "read");
+        EXPECT_EQ(received.subject, SupportTicketSubject(notAvailable, notAvailable)) << "language " << language;
+        EXPECT_EQ(received.body, kTicket);
+    }
+    SetLanguageIndex(userLanguage);
+}
+
+TEST_F(SendMailFixture, RefusedSendShowsTheRelaysReason) {
+    StartSink("reject-rcpt");
+    Network("127.0.0.1:" + std::to_string(sink->port()));
+    EXPECT_FALSE(Send());
+    EXPECT_EQ(mail.ErrorCode(), INVXWSendMail::kSmtpFailed);
+    EXPECT_EQ(mail.ErrorDescription(), "SMTP : Send Error - 550 5.1.1 mailbox unknown");
 }
 
 TEST_F(SendMailFixture, ConnectionFailuresAndCancel) {

@@ -5,6 +5,7 @@
 // "pppd call ENTRY linkname ENTRY nodetach" without a shell; a password typed by the user
 // reaches pppd through a pipe (the passwordfd plugin), never the command line.
 #include <map>
+#include <set>
 #include <string>
 
 #include "nvx/ras/RasBackend.h"
@@ -40,9 +41,14 @@ private:
     PppdPaths paths_;
     std::map<std::int32_t, std::string> dials_;      // pid of a pppd we started -> its entry
     std::map<std::int32_t, int> exitStatus_;         // pid -> exit code once it ended
+    std::set<std::int32_t> announcedAuthentication_;  // refused dials already shown authenticating
 };
 
-// The dial-up status that a finished pppd's exit code stands for.
+// pppd's exit code when the peer refused our user name or password.
+constexpr int kPppdAuthenticationFailed = 19;
+
+// The dial-up status that a finished pppd's exit code stands for: always disconnected, with the
+// error number and text of the failure.
 RasStatus StatusOfPppdExit(int exitCode);
 
 }  // namespace nvx::ras

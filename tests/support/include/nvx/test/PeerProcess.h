@@ -1,6 +1,7 @@
 #pragma once
 // A real peer for a test (an SMTP or HTTP server on loopback), run as a child process that
 // announces its port with a first output line "PORT <n>". Killed when the object goes away.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,13 @@ private:
 
 // The folder of the repository's test peers (tests/peers), from the build.
 std::string PeersFolder();
+
+// A received message as its recipient reads it, parsed by Python's email package: the decoded
+// subject (UTF-8) and the body with its transfer encoding undone. `workFolder` takes the results.
+struct ReceivedMail {
+    std::string subject;
+    std::string body;
+};
+ReceivedMail ReadReceivedMail(const std::filesystem::path& message, const std::filesystem::path& workFolder);
 
 }  // namespace nvx::test
