@@ -41,12 +41,11 @@ void ModuleState::StopSockets() {
         ws::WSACleanup();
     started_ = false;
     FreeBlocks();
-    std::memset(bindAddress_, 0, sizeof bindAddress_);
 }
 
-void ModuleState::SetBindAddress(const std::string& text) {
-    std::memset(bindAddress_, 0, sizeof bindAddress_);
-    std::strncpy(bindAddress_, text.c_str(), kBindAddressLength);
+void BindAddress::Set(const std::string& text) {
+    std::memset(text_, 0, sizeof text_);
+    std::strncpy(text_, text.c_str(), kBindAddressLength);
 }
 
 std::optional<ModuleState::Block> ModuleState::Allocate(std::size_t bytes) {
@@ -66,17 +65,18 @@ char* ModuleState::NewLookupBuffer() {
     if (!block)
         return nullptr;
     lookupBuffers_.push_back(*block);
-    current_ = block->address;
-    return current_;
+    return block->address;
 }
 
-std::uint32_t ModuleState::CopyHostEntry() {
-    if (!current_)
+std::uint32_t ModuleState::CopyHostEntry(const char* buffer) {
+    const bool ours = std::any_of(lookupBuffers_.begin(), lookupBuffers_.end(),
+                                  [buffer](const Block& b) { return b.address == buffer; });
+    if (!buffer || !ours)
         return 0;
     const auto block = Allocate(sizeof(ws::HOSTENT32));
     if (!block)
         return 0;
-    std::memcpy(block->address, current_, sizeof(ws::HOSTENT32));
+    std::memcpy(block->address, buffer, sizeof(ws::HOSTENT32));
     hostEntries_.push_back(*block);
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block->address));
 }
@@ -115,7 +115,6 @@ void ModuleState::FreeBlocks() {
         }
     lookupBuffers_.clear();
     hostEntries_.clear();
-    current_ = nullptr;
 }
 
 }  // namespace nvxsock

@@ -1,7 +1,7 @@
 #pragma once
 // The state that every control of the module shares, for as long as the module is loaded: the
-// sockets-layer record, the local bind address, the lookup buffers and the host-entry copies
-// handed out by GotHost. It is not locked: the controls live on their host's one thread.
+// sockets-layer record, the lookup buffers and the host-entry copies handed out by GotHost. It
+// is not locked: the controls live on their host's one thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,18 +29,13 @@ public:
     bool SocketsStarted() const { return started_; }
     const nvx::winsock::WSADATA& Record() const { return record_; }
 
-    // Keeps the first 15 characters (up to a NUL) of the text.
-    void SetBindAddress(const std::string& text);
-    const char* BindAddress() const { return bindAddress_; }
-
-    // A new zero-filled 2048-byte block below 4 GiB that becomes the current lookup buffer;
-    // null when memory is short.
+    // A new zero-filled 2048-byte block below 4 GiB for one lookup; null when memory is short.
+    // It stays allocated while the module is loaded: host entries point into it.
     char* NewLookupBuffer();
-    const char* CurrentLookupBuffer() const { return current_; }
 
-    // A new 16-byte block holding the first 16 bytes of the current lookup buffer; its address,
-    // or 0 when there is no buffer or memory is short.
-    std::uint32_t CopyHostEntry();
+    // A new 16-byte block holding the first 16 bytes of `buffer` (one from NewLookupBuffer);
+    // its address, or 0 when it is not such a buffer or memory is short.
+    std::uint32_t CopyHostEntry(const char* buffer);
 
     // The first IPv4 address (network order) of a host-entry copy, when `hostent` is one that
     // CopyHostEntry handed out and its address list points into a lookup buffer.
@@ -57,10 +52,19 @@ private:
 
     bool started_ = false;
     nvx::winsock::WSADATA record_{};
-    char bindAddress_[kBindAddressLength + 1] = {};
     std::vector<Block> lookupBuffers_;
     std::vector<Block> hostEntries_;
-    char* current_ = nullptr;
+};
+
+// The local address a control connects from: the first 15 characters (up to a NUL) of the
+// text given to CreateSocket. Each control has its own.
+class BindAddress {
+public:
+    void Set(const std::string& text);
+    const char* c_str() const { return text_; }
+
+private:
+    char text_[kBindAddressLength + 1] = {};
 };
 
 }  // namespace nvxsock

@@ -113,7 +113,7 @@ std::string CNvxWinSockCtrl::Description() const {
 
 long CNvxWinSockCtrl::CreateSocket(const std::string& bindIp) {
     const ws::SOCKET s = ws::socket(AF_INET, SOCK_STREAM, 0);
-    ModuleState::Get().SetBindAddress(bindIp);  // whether or not the socket was made
+    bindAddress_.Set(bindIp);  // whether or not the socket was made
     return s == ws::INVALID_SOCKET || s == 0 ? -1 : s;
 }
 
@@ -121,8 +121,11 @@ std::int32_t CNvxWinSockCtrl::gethostbyname(const std::string& host) {
     char* buffer = ModuleState::Get().NewLookupBuffer();
     if (!buffer)
         return 0;
-    return static_cast<std::int32_t>(
+    const auto task = static_cast<std::int32_t>(
         ws::WSAAsyncGetHostByName(window_, kLookupDoneMessage, host.c_str(), buffer, kLookupBufferSize));
+    if (task != 0)
+        lookups_[task] = buffer;  // each lookup answers from its own buffer
+    return task;
 }
 
 short CNvxWinSockCtrl::getservbyname(const std::string& service) {
@@ -152,7 +155,7 @@ std::int32_t CNvxWinSockCtrl::connect(long socket, short port, std::int32_t host
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = 0;
-    local.sin_addr.s_addr = inet_addr(ModuleState::Get().BindAddress());
+    local.sin_addr.s_addr = inet_addr(bindAddress_.c_str());
     if (ws::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == ws::SOCKET_ERROR) {
         FireSockError(0, static_cast<short>(ws::WSAGetLastError()));
         return -1;
@@ -166,12 +169,15 @@ void CNvxWinSockCtrl::AboutBox() {
 
 ws::LRESULT CNvxWinSockCtrl::OnLookupDone(ws::WPARAM wParam, ws::LPARAM lParam) {
     const auto task = static_cast<std::int32_t>(wParam);
+    const auto lookup = lookups_.find(task);
+    const char* buffer = lookup == lookups_.end() ? nullptr : lookup->second;
+    if (lookup != lookups_.end())
+        lookups_.erase(lookup);
     if (const unsigned error = ws::WSAGETASYNCERROR(lParam)) {
         FireSockError(task, static_cast<short>(error));
         return 1;
     }
-    // The entry of the current lookup buffer: the most recent lookup of any control.
-    const std::uint32_t copy = ModuleState::Get().CopyHostEntry();
+    const std::uint32_t copy = ModuleState::Get().CopyHostEntry(buffer);
     if (copy == 0)
         FireSockError(task, static_cast<short>(ws::WSAENOBUFS));
     else

@@ -2,9 +2,13 @@
 // CNvxWinSockCtrl: the socket control. It creates and connects TCP sockets, selects their
 // network events and turns the sockets layer's notification messages to its hidden window into
 // events of _DNvxWinSockEvents. It neither sends nor receives: the host reads and closes the
-// sockets whose handles it gets. All its state but its window is the module's (ModuleState).
+// sockets whose handles it gets. Its bind address and its lookups under way are its own; the
+// rest is the module's (ModuleState).
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "ModuleState.h"
 
 #include "Painter.h"
 #include "nvx/com/ConnectionPoint.h"
@@ -80,6 +84,8 @@ private:
 
     nvx::com::RefCount refs_;
     nvx::winsock::HWND window_ = nullptr;
+    BindAddress bindAddress_;
+    std::map<std::int32_t, const char*> lookups_;  // lookup task -> the buffer it fills
     nvx::com::ConnectionPoint events_;
     nvx::com::DispatchTable dispatch_;
 };

@@ -108,19 +108,11 @@ TEST_F(Control, LookupCompletionsRaiseGotHostOrSockErrorForTheTask) {
     // An error, as a signed 16-bit number.
     EXPECT_EQ(ws::SendMessage(control->Window(), kLookupDoneMessage, 5, ws::WSAMAKEASYNCREPLY(0, 11001)), 1);
     EXPECT_EQ(ws::SendMessage(control->Window(), kLookupDoneMessage, 6, ws::WSAMAKEASYNCREPLY(0, 0xFFFF)), 1);
-    // A completion with no lookup buffer at all has no entry to copy.
+    // A completion of a lookup this control did not start has no buffer, so no entry to copy
+    // (another lookup's buffer is never read in its place).
+    ASSERT_NE(ModuleState::Get().NewLookupBuffer(), nullptr);
     EXPECT_EQ(ws::SendMessage(control->Window(), kLookupDoneMessage, 8, ws::WSAMAKEASYNCREPLY(40, 0)), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"3 5 11001", "3 6 -1", "3 8 10055"}));
-
-    events.clear();
-    char* buffer = ModuleState::Get().NewLookupBuffer();
-    ASSERT_NE(buffer, nullptr);
-    buffer[0] = 0x5A;
-    EXPECT_EQ(ws::SendMessage(control->Window(), kLookupDoneMessage, 9, ws::WSAMAKEASYNCREPLY(40, 0)), 1);
-    ASSERT_EQ(events.size(), 1u);
-    const LONG copy = std::stol(events[0].substr(2));
-    EXPECT_EQ(*reinterpret_cast<const char*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(copy))),
-              0x5A);
 }
 
 TEST_F(Control, MethodsThatNeedTheWindowFailWithoutOne) {

@@ -21,14 +21,13 @@ TEST_F(State, RecordIsTheGrantedVersionOneDotOne) {
     EXPECT_EQ(state.Record().wHighVersion, 0x0202);
 }
 
-TEST_F(State, BindAddressKeepsFifteenCharactersUpToANul) {
-    EXPECT_STREQ(state.BindAddress(), "");
-    state.SetBindAddress("192.168.100.200ABCDE");
-    EXPECT_STREQ(state.BindAddress(), "192.168.100.200");
-    state.SetBindAddress(std::string("10.0.0.1\0junk", 13));
-    EXPECT_STREQ(state.BindAddress(), "10.0.0.1");
-    state.StopSockets();
-    EXPECT_STREQ(state.BindAddress(), "") << "gone with the module";
+TEST(BindAddress, KeepsFifteenCharactersUpToANul) {
+    BindAddress address;
+    EXPECT_STREQ(address.c_str(), "");
+    address.Set("192.168.100.200ABCDE");
+    EXPECT_STREQ(address.c_str(), "192.168.100.200");
+    address.Set(std::string("10.0.0.1\0junk", 13));
+    EXPECT_STREQ(address.c_str(), "10.0.0.1");
 }
 
 TEST_F(State, LookupBuffersAreLowZeroedAndStayWhileNewOnesComeIn) {
@@ -39,8 +38,9 @@ TEST_F(State, LookupBuffersAreLowZeroedAndStayWhileNewOnesComeIn) {
     std::memset(first, 1, 16);
     char* second = state.NewLookupBuffer();
     EXPECT_NE(second, first);
-    EXPECT_EQ(state.CurrentLookupBuffer(), second);
     EXPECT_EQ(first[0], 1) << "the earlier buffer stays allocated";
+    const char stranger[16] = {};
+    EXPECT_EQ(state.CopyHostEntry(stranger), 0u) << "only its own buffers are copied";
 }
 
 TEST_F(State, OnlyCopiesItHandedOutThatPointIntoABufferYieldAnAddress) {
@@ -54,7 +54,7 @@ TEST_F(State, OnlyCopiesItHandedOutThatPointIntoABufferYieldAnAddress) {
     const unsigned char ip[4] = {10, 1, 2, 3};
     std::memcpy(buffer + 32, ip, 4);
 
-    const std::uint32_t copy = state.CopyHostEntry();
+    const std::uint32_t copy = state.CopyHostEntry(buffer);
     ASSERT_NE(copy, 0u);
     const auto address = state.FirstAddress(copy);
     ASSERT_TRUE(address);
@@ -66,7 +66,7 @@ TEST_F(State, OnlyCopiesItHandedOutThatPointIntoABufferYieldAnAddress) {
     // A copy whose list points outside every lookup buffer.
     const ws::HOSTENT32 stray{0, 0, AF_INET, 4, 0x1000};
     std::memcpy(buffer, &stray, sizeof stray);
-    EXPECT_FALSE(state.FirstAddress(state.CopyHostEntry()));
+    EXPECT_FALSE(state.FirstAddress(state.CopyHostEntry(buffer)));
 }
 
 }  // namespace

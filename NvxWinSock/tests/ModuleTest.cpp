@@ -1,4 +1,5 @@
 // The control through the real module, against real sockets on 127.0.0.1.
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -217,32 +218,44 @@ TEST_F(ControlModule, FailedLookupRaisesSockErrorForTheTask) {
     EXPECT_EQ(h.events.size(), 1u);
 }
 
-// Only one lookup may be outstanding: a completion reads the current (latest) buffer. Here the
-// second lookup fails, so the first completion copies its still empty buffer, a host entry that
-// connect refuses instead of following.
-TEST_F(ControlModule, TwoLookupsBeforeTheFirstCompletesReportFromTheSecondBuffer) {
+// Lookups under way at once each answer with their own result, whichever completes first.
+TEST_F(ControlModule, TwoLookupsAtOnceEachReportTheirOwnResult) {
     Listener server;
     const LONG first = h.CallI4(kGetHostByName, {Variant::Text("localhost")});
     const LONG second = h.CallI4(kGetHostByName, {Variant::Text(kUnknownHost)});
     ASSERT_NE(first, 0);
     ASSERT_NE(second, first);
     ASSERT_TRUE(h.PumpUntilEvents(2));
-    ASSERT_EQ(h.events[0].id, kGotHost);
-    const LONG copy = h.events[0].values[0];
-    const char zeros[16] = {};
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(
-                              static_cast<std::uintptr_t>(static_cast<std::uint32_t>(copy))),
-                          zeros, 16),
-              0);
-    ASSERT_EQ(h.events[1].id, kSockError);
-    EXPECT_EQ(h.events[1].values[0], second);
+    const auto gotHost = std::find_if(h.events.begin(), h.events.end(), [](const Event& e) { return e.id == kGotHost; });
+    const auto failed = std::find_if(h.events.begin(), h.events.end(), [](const Event& e) { return e.id == kSockError; });
+    ASSERT_NE(gotHost, h.events.end());
+    ASSERT_NE(failed, h.events.end());
+    EXPECT_EQ(failed->values[0], second);
+    const LONG copy = gotHost->values[0];
 
     const LONG s = CreateSocket("127.0.0.1");
     h.events.clear();
-    EXPECT_EQ(Connect(s, server.port(), copy), -1);
-    ASSERT_EQ(h.events.size(), 1u);
-    EXPECT_TRUE(h.events[0].Is(kSockError, {0, nvx::winsock::WSAEFAULT}));
+    Connect(s, server.port(), copy);
+    ASSERT_TRUE(h.PumpUntilEvents(1));
+    EXPECT_TRUE(h.events[0].Is(kConnect, {s})) << "the first lookup's entry leads to localhost";
     nvx::winsock::closesocket(s);
+}
+
+// One control's CreateSocket never changes the address another control connects from.
+TEST_F(ControlModule, EachControlConnectsFromItsOwnBindAddress) {
+    ModuleHarness other;  // a second host of its own, with its own hive
+    ASSERT_EQ(CallModuleEntry("DllRegisterServer"), S_OK);
+    ASSERT_EQ(other.Open(), S_OK);
+    Listener server;
+    const LONG hostent = ResolveLocalhost();
+    const LONG s = CreateSocket("127.0.0.1");
+    other.CallI4(kCreateSocket, {Variant::Text("203.0.113.7")});  // not an address of this machine
+    h.events.clear();
+    Connect(s, server.port(), hostent);
+    ASSERT_TRUE(h.PumpUntilEvents(1));
+    EXPECT_TRUE(h.events[0].Is(kConnect, {s}));
+    nvx::winsock::closesocket(s);
+    other.Close();
 }
 
 TEST_F(ControlModule, BindAddressKeepsTheFirstFifteenCharacters) {

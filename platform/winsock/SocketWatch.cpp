@@ -9,6 +9,7 @@
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -34,7 +35,24 @@ struct Entry {
     bool closePosted = false;
     std::uint64_t consumedAtPost = 0;
     int pendingAtPost = 0;
+    // Which socket the number stood for when it was selected: a host may close() it behind our
+    // back and its number go to an unrelated socket, which must never be reported as this one.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
+
+void Identify(SOCKET s, Entry& e) {
+    struct stat status {};
+    if (fstat(s, &status) == 0) {
+        e.device = status.st_dev;
+        e.inode = status.st_ino;
+    }
+}
+
+bool StillTheSameSocket(SOCKET s, const Entry& e) {
+    struct stat status {};
+    return fstat(s, &status) == 0 && status.st_dev == e.device && status.st_ino == e.inode;
+}
 
 std::mutex mutex;
 std::map<SOCKET, Entry>& Entries() {
@@ -153,7 +171,12 @@ bool IsSelected(SOCKET s) {
 void Select(SOCKET s, HWND window, UINT message, long events) {
     {
         std::lock_guard lock(mutex);
+        const bool known = Entries().count(s) != 0;
         Entry& e = Entries()[s];
+        if (!known || !StillTheSameSocket(s, e)) {
+            e = Entry{};
+            Identify(s, e);
+        }
         e.window = window;
         e.message = message;
         e.events = events;
@@ -173,7 +196,12 @@ void Select(SOCKET s, HWND window, UINT message, long events) {
 void ConnectStarted(SOCKET s) {
     {
         std::lock_guard lock(mutex);
+        const bool known = Entries().count(s) != 0;
         Entry& e = Entries()[s];
+        if (!known || !StillTheSameSocket(s, e)) {
+            e = Entry{};
+            Identify(s, e);
+        }
         e.connecting = true;
         e.connected = false;
         e.readPosted = e.peerClosed = e.ended = e.closePosted = false;
@@ -192,7 +220,15 @@ void ConnectFailed(SOCKET s, int wsaError) {
 
 void Prepare(std::vector<pollfd>& fds) {
     std::lock_guard lock(mutex);
-    for (auto& [s, e] : Entries()) {
+    auto& entries = Entries();
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (!StillTheSameSocket(it->first, it->second)) {
+            it = entries.erase(it);  // the socket we watched is gone, whatever holds its number now
+            continue;
+        }
+        const SOCKET s = it->first;
+        Entry& e = it->second;
+        ++it;
         if (e.ended || !IsWindow(e.window))
             continue;
         short wanted = 0;
@@ -224,9 +260,9 @@ void Process(const pollfd* fds, std::size_t count) {
             continue;
         const SOCKET s = it->first;
         Entry& e = it->second;
-        // Closed behind our back, perhaps with its number taken by a file or pipe since: such a
-        // descriptor is always ready and would keep the pump from ever sleeping.
-        if ((p.revents & POLLNVAL) || !IsStreamSocket(s)) {
+        // Closed behind our back, perhaps with its number taken by another socket, a file or a
+        // pipe since: not ours to report (and a file would keep the pump from ever sleeping).
+        if ((p.revents & POLLNVAL) || !IsStreamSocket(s) || !StillTheSameSocket(s, e)) {
             entries.erase(it);
             continue;
         }

@@ -378,3 +378,24 @@ TEST_F(Layer, ServicesComeFromTheServicesDatabase) {
 }
 
 }  // namespace
+
+// A host that closes a selected socket with close() and gets its number back for an unrelated
+// socket must hear nothing about the new one.
+TEST_F(Layer, ANumberReusedAfterCloseIsNotReportedAsTheOldSocket) {
+    SOCKET client;
+    int peer;
+    Connected(FD_READ | FD_CLOSE, client, peer);
+    ::close(client);  // behind the layer's back
+    const int reused = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(reused, client) << "the lowest free number comes back";
+    const sockaddr_in a = Loopback(port);
+    ASSERT_EQ(::connect(reused, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const int otherPeer = ::accept(listener, nullptr, nullptr);
+    ::send(otherPeer, "not yours", 9, 0);
+    ::close(peer);
+    PumpAWhile();
+    EXPECT_EQ(Count(FD_READ), 0u);
+    EXPECT_EQ(Count(FD_CLOSE), 0u);
+    ::close(reused);
+    ::close(otherPeer);
+}
