@@ -29,9 +29,10 @@ struct SMTPSession::Transfer {
 namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
-// How long a relay that already holds the message may take to answer QUIT: the mail is sent
-// either way, so the user is not kept waiting for a polite goodbye.
-constexpr std::chrono::seconds kQuitWait(2);
+// How long a relay that already holds the message may take to answer QUIT (curl may wait once
+// more when it closes after a QUIT that went unanswered): the mail is sent either way, so the
+// user is not kept waiting for a polite goodbye.
+constexpr std::chrono::seconds kQuitWait(1);
 // One progress scale for the whole session: the connection takes its first tenth, the message
 // the rest, so a bar driven by it only moves forward.
 constexpr std::int32_t kConnectedProgress = 10;
@@ -236,6 +237,9 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(wait.count()));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(wait.count()));
+    // A relay that stops reading the message is as silent as one that stops answering.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(wait.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

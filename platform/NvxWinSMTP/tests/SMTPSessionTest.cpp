@@ -221,3 +221,15 @@ TEST(SMTPSession, ARelayIgnoringQuitDoesNotHoldTheCaller) {
     EXPECT_EQ(smtp.ErrorNumber(), 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "mail/0001.eml"));
 }
+
+TEST(SMTPSession, ARelayThatStopsReadingTheMessageTimesOut) {
+    TempDir dir;
+    auto relay = StartSink(dir, "stall-data");
+    SMTPSession smtp;
+    smtp.SetResponseTimeout(std::chrono::seconds(2));
+    ASSERT_TRUE(smtp.Connect(Server(*relay), "", "25"));
+    EXPECT_FALSE(smtp.Send(std::string(32 << 20, 'z'), "a@b.c", "d@e.f", "s"));
+    EXPECT_EQ(smtp.ErrorNumber(), SMTPSession::kTimeOut);
+    EXPECT_EQ(smtp.ErrorText(), "Time out");
+    EXPECT_FALSE(smtp.WasCancelled());
+}
