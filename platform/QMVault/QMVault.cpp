@@ -308,7 +308,10 @@ uint32_t waVault_fopen(const char* name, const char* modeText) {
     if (*mode == Mode::Read) {
         if (!place->exists)
             return NoHandle(ENOENT);
-        file.stream = Stream(OpenRegular(place->folder.get(), place->leaf), "rb");
+        Fd fd = OpenRegular(place->folder.get(), place->leaf);
+        if (!fd.valid())
+            return 0;  // errno says why
+        file.stream = Stream(std::move(fd), "rb");
         if (!file.stream)
             return 0;
     } else if (!StartWrite(*place, file)) {
@@ -323,12 +326,16 @@ uint32_t waVault_fopen(const char* name, const char* modeText) {
 }
 
 int32_t waVault_fread(void* buffer, int32_t size, int32_t count, uint32_t handle) {
-    if (Has(kMissing | kReadFails) || !buffer)
+    if (Has(kMissing | kReadFails) || !buffer) {
+        errno = buffer ? EIO : EINVAL;
         return -1;
+    }
     std::lock_guard guard(LibraryLock());
     OpenFile* file = Find(handle);
-    if (!file || file->mode != Mode::Read || size < 0 || count < 0)
+    if (!file || file->mode != Mode::Read || size < 0 || count < 0) {
+        errno = EBADF;
         return -1;
+    }
     if (size == 0 || count == 0)
         return 0;
     const size_t got =

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "nvx/platform/Settings.h"
+#include "nvx/qmvault/QMVault.h"
 
 namespace nvx::qmvault {
 namespace {
@@ -61,6 +62,7 @@ bool AcceptableComponent(std::string_view part, bool wildcards) {
 std::optional<std::string> VaultFolder() {
     const std::string root = nvx::platform::LoadSettings().vault;
     struct stat info {};
+    errno = 0;
     if (root.empty()) {
         errno = ENOENT;
         return std::nullopt;
@@ -72,6 +74,13 @@ std::optional<std::string> VaultFolder() {
         return std::nullopt;
     }
     return root;
+}
+
+int32_t VaultProblem() {
+    const auto root = VaultFolder();
+    if (!root)
+        return errno != 0 ? errno : ENOENT;
+    return ::access(root->c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 std::optional<std::string> VaultRoot() {

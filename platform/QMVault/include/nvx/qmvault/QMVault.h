@@ -86,5 +86,10 @@ namespace nvx::qmvault {
 // which callers must treat as a library that could not be loaded.
 bool LibraryLoaded();
 
+// Why the Vault cannot be used as a whole: 0 when its folder is there and can be read and
+// written, otherwise the system's reason (ENOENT when it is missing or not set, ENOTDIR, EACCES,
+// EROFS, ...), for messages that tell a read-only Vault from a missing one.
+int32_t VaultProblem();
+
 }  // namespace nvx::qmvault
 #endif
