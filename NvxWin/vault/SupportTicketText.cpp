@@ -79,9 +79,9 @@ void CutSupportTicket(std::string_view t, SupportTicketPieces& pieces) {
     pieces.headsInOrder = InOrder({m, p, o});
 
     // Every piece of text has a place: a section runs from its head to the next head or the
-    // separator after it (the end of the text when there is none), whatever went before it is
-    // the preamble, and the separator starts the trailer. A missing head or separator so moves
-    // its text to the neighbouring piece instead of losing it.
+    // separator after it (the end of the text when there is none), whatever comes before the
+    // first of them is the preamble, and the separator starts the trailer. So the text of a
+    // missing head or separator goes to the neighbouring piece instead of being lost.
     const Position end = static_cast<Position>(t.size()) + 1;
     const auto nextAfter = [&](Position at) {
         Position next = end;

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "Faults.h"
