@@ -24,8 +24,8 @@ namespace {
 constexpr size_t kStreamBuffer = 64 * 1024;  // callers read in small chunks; keep that cheap
 // New Vault files are readable by everyone and writable by their owner only, whatever the umask.
 constexpr mode_t kNewFileMode = 0644;
-// How long a commit waits for another writer of the same folder (a commit takes milliseconds).
-constexpr auto kCommitLockWait = std::chrono::seconds(10);
+// How often a commit looks again for the lock of its folder (another commit takes milliseconds;
+// how long it waits at most is CommitLockWait()).
 constexpr auto kCommitLockPoll = std::chrono::milliseconds(5);
 
 enum class Mode { Read, Write, Append };
@@ -191,7 +191,7 @@ bool StartWrite(Location& place, OpenFile& file) {
 class FolderCommitLock {
 public:
     explicit FolderCommitLock(int folder) : folder_(folder) {
-        const auto deadline = std::chrono::steady_clock::now() + kCommitLockWait;
+        const auto deadline = std::chrono::steady_clock::now() + CommitLockWait();
         while (::flock(folder_, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
                 return;

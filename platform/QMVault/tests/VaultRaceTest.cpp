@@ -1,5 +1,7 @@
 // Writers in several processes on one Vault file: no spurious failures, no lost appends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <sstream>
 
 #include "VaultIo.h"
+#include "nvx/qmvault/FaultSwitch.h"
 #include "nvx/qmvault/TempVault.h"
 
 namespace nvx::qmvault {
@@ -86,6 +89,24 @@ TEST_F(VaultRace, AppendersInOtherProcessesKeepEveryLine) {
     EXPECT_EQ(lines.front(), "start\r");
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
     EXPECT_EQ(vault.entries(), std::vector<std::string>{"log.txt"});
+}
+
+// A commit lock that another process never gives back (a hung or hostile writer) fails the save
+// with a reason after a bounded wait, and leaves the file and the folder as they were.
+TEST_F(VaultRace, ALockNeverGivenBackFailsTheSaveClearly) {
+    vault.write("NETWORK.INI", "old");
+    const int folder = ::open(vault.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);  // another open of the folder: as another process
+    {
+        ScopedCommitLockWait shortWait(std::chrono::milliseconds(50));
+        EXPECT_EQ(WriteVault("NETWORK.INI", "new"), EWOULDBLOCK);
+        EXPECT_EQ(WriteVault("LOG.TXT", "line", "a"), EWOULDBLOCK);
+    }
+    ::close(folder);
+    EXPECT_EQ(vault.read("NETWORK.INI"), "old");
+    EXPECT_EQ(vault.entries(), std::vector<std::string>{"NETWORK.INI"});
+    EXPECT_EQ(WriteVault("NETWORK.INI", "new"), 0);  // and works again once it is given back
 }
 
 }  // namespace
