@@ -20,7 +20,7 @@ public:
     bool SaveValues();
     // Schedules the off-line diagnostics run that refreshes the ticket. `ComputerType` is the
     // SystemType of VaultSystem; "vaultconf.ini" is edited unless it is "MERIDIAN". False when
-    // the Vault is absent or a file could not be opened, read or written.
+    // the Vault is absent or a file could not be read or written; then nothing is scheduled.
     bool Update(const std::string& ComputerType);
     // Why the last SaveValues or Update failed, for the user; empty after a success.
     const std::string& LastError() const { return lastError_; }
