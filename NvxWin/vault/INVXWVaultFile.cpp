@@ -1,5 +1,6 @@
 #include "nvxwin/vault/INVXWVaultFile.h"
 
+#include <cerrno>
 #include <limits>
 
 #include "LibraryErrors.h"
@@ -52,11 +53,14 @@ void INVXWVaultFile::FileLoad() {
     char chunk[kChunkSize];
     int64_t total = 0;
     int32_t n;
+    errno = 0;
     while ((n = waVault_fread(chunk, 1, kReadCount, handle_)) > 0) {
         buffer_.append(chunk, static_cast<size_t>(n));
         total += n;
     }
     readFailed_ = n < 0;
+    if (readFailed_)
+        systemError_ = errno;
     size_ = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
 }
 
@@ -77,6 +81,7 @@ bool INVXWVaultFile::FileClose() {
         return false;
     const int32_t result = waVault_fclose(handle_);
     if (result != 0) {
+        systemError_ = result > 0 ? result : 0;  // the library gives the system's reason, or -1
         Fail(result, "Unable to close file " + fileName_);
         return false;
     }
@@ -87,9 +92,11 @@ bool INVXWVaultFile::FileClose() {
 void INVXWVaultFile::Reopen() {
     if (Status() == kStatusOpen)
         FileClose();
+    errno = 0;
     const uint32_t handle =
         nvx::qmvault::LibraryLoaded() ? waVault_fopen(fileName_.c_str(), modeLetter_.c_str()) : 0;
     if (handle == 0) {
+        systemError_ = errno;
         Fail(kCannotOpen, "Cannot open file " + fileName_);
         return;
     }

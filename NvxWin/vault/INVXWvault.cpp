@@ -1,5 +1,7 @@
 #include "nvxwin/vault/INVXWvault.h"
 
+#include <cerrno>
+
 #include "LibraryErrors.h"
 #include "nvx/qmvault/QMVault.h"
 
@@ -11,7 +13,10 @@ bool INVXWvault::IsPresent() {
         errorDescription_ = detail::kLibraryNotFoundText;
         return false;
     }
-    return waVault_is_present() != 0;
+    if (waVault_is_present() != 0)
+        return true;
+    systemError_ = nvx::qmvault::VaultProblem();
+    return false;
 }
 
 std::shared_ptr<INVXWVaultFile> INVXWvault::FileOpen(const std::string& FileName, int32_t OpenMode) {
@@ -22,8 +27,10 @@ std::shared_ptr<INVXWVaultFile> INVXWvault::FileOpen(const std::string& FileName
         mode = "w";
     if (OpenMode == INVXWVaultFile::kModeAppend)
         mode = "a";
+    errno = 0;
     const uint32_t handle = nvx::qmvault::LibraryLoaded() ? waVault_fopen(FileName.c_str(), mode.c_str()) : 0;
     if (handle == 0) {
+        systemError_ = errno;
         errorCode_ = INVXWVaultFile::kCannotOpen;
         errorDescription_ = "Cannot open file " + FileName;
         return nullptr;

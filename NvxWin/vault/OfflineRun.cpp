@@ -3,37 +3,42 @@
 #include <optional>
 
 #include "TextPositions.h"
+#include "VaultText.h"
 #include "nvxwin/vault/INVXWvault.h"
 
 namespace nvxwin::offline {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+constexpr const char* kConfigSys = "config.sys";
+constexpr const char* kVaultConf = "vaultconf.ini";
 
-std::optional<std::string> Load(const char* name) {
-    INVXWvault vault;
-    const auto file = vault.FileOpen(name, INVXWVaultFile::kModeRead);
-    if (!file)
+// "config.sys" with the menu starting the "[Unattended]" block at once and that block including
+// the job; nothing to write when the file has no "[MENU]" or no "[Unattended]" block (without
+// one there is nothing to start: the menu stays as it was), or when the result is blank.
+std::optional<std::string> ScheduledConfig(const std::string& config, std::string_view includeLine) {
+    const auto menu = text::Find(config, "[MENU]", 1).value_or(0);
+    if (menu == 0)
         return std::nullopt;
-    file->FileLoad();
-    const bool read = !file->ReadFailed();
-    file->FileClose();
-    if (!read)
+    std::string t = SetKeyLine(config, "[MENU]", menu, "menudefault=", "menudefault=Unattended, 0");
+    const auto unattended = text::Find(t, "[Unattended]", 1).value_or(0);
+    if (unattended == 0)
         return std::nullopt;
-    return file->Buffer();
+    t = SetKeyLine(t, "[Unattended]", unattended, "include=", includeLine);
+    if (text::TrimSpaces(t).empty())
+        return std::nullopt;
+    return t;
 }
 
-// Writes the text back unless it is blank; false when that write fails.
-bool StoreUnlessBlank(const char* name, const std::string& text) {
-    if (text::TrimSpaces(text).empty())
-        return true;
-    INVXWvault vault;
-    const auto file = vault.FileOpen(name, INVXWVaultFile::kModeWrite);
-    if (!file)
-        return false;
-    file->Buffer(text);
-    file->FileSave();
-    return file->FileClose();
+// "vaultconf.ini" with "AskUser=N" under "[VaultConf]"; nothing to write without that section.
+std::optional<std::string> ScheduledVaultConf(const std::string& settings) {
+    const auto section = text::Find(settings, "[VaultConf]", 1).value_or(0);
+    if (section == 0)
+        return std::nullopt;
+    std::string b = SetKeyLine(settings, "[VaultConf]", section, "AskUser=", "AskUser=N");
+    if (text::TrimSpaces(b).empty())
+        return std::nullopt;
+    return b;
 }
 
 }  // namespace
@@ -64,30 +69,31 @@ bool Schedule(std::string_view includeLine, bool editVaultConf, std::string* err
     };
     INVXWvault vault;
     if (!vault.IsPresent())
-        return fail("The utility partition is not present");
+        return fail(vaulttext::NotPresentText(vault.SystemError()));
 
-    auto config = Load("config.sys");
-    if (!config)
-        return fail("Cannot read config.sys");
-    if (const auto menu = text::Find(*config, "[MENU]", 1).value_or(0); menu != 0) {
-        std::string t = SetKeyLine(*config, "[MENU]", menu, "menudefault=", "menudefault=Unattended, 0");
-        // Without an "[Unattended]" block there is nothing to start: the menu stays as it was.
-        if (const auto unattended = text::Find(t, "[Unattended]", 1).value_or(0); unattended != 0) {
-            t = SetKeyLine(t, "[Unattended]", unattended, "include=", includeLine);
-            if (!StoreUnlessBlank("config.sys", t))
-                return fail("Cannot write config.sys");
-        }
+    // Both files are read before either is written: a boot menu switched to the job without
+    // "AskUser=N" would run half a schedule at the next boot.
+    const auto config = vaulttext::ReadWhole(kConfigSys);
+    if (!config.text)
+        return fail(config.error);
+    std::optional<std::string> settings;
+    if (editVaultConf) {
+        auto read = vaulttext::ReadWhole(kVaultConf);
+        if (!read.text)
+            return fail(read.error);
+        settings = std::move(read.text);
     }
 
-    if (!editVaultConf)
-        return true;
-    auto settings = Load("vaultconf.ini");
-    if (!settings)
-        return fail("Cannot read vaultconf.ini");
-    if (const auto section = text::Find(*settings, "[VaultConf]", 1).value_or(0); section != 0) {
-        const std::string b = SetKeyLine(*settings, "[VaultConf]", section, "AskUser=", "AskUser=N");
-        if (!StoreUnlessBlank("vaultconf.ini", b))
-            return fail("Cannot write vaultconf.ini");
+    const auto newConfig = ScheduledConfig(*config.text, includeLine);
+    const auto newSettings = settings ? ScheduledVaultConf(*settings) : std::nullopt;
+    std::string why;
+    if (newConfig && !vaulttext::WriteWhole(kConfigSys, *newConfig, why))
+        return fail(why);  // each write replaces its file whole or not at all: nothing changed
+    if (newSettings && !vaulttext::WriteWhole(kVaultConf, *newSettings, why)) {
+        std::string undoWhy;
+        if (newConfig && !vaulttext::WriteWhole(kConfigSys, *config.text, undoWhy))
+            why += "; config.sys could not be put back as it was (" + undoWhy + ")";
+        return fail(why);
     }
     return true;
 }

@@ -16,10 +16,11 @@ std::string SetKeyLine(std::string text, std::string_view head, std::int64_t hea
                        std::string_view line);
 
 // Edits "config.sys" (and "vaultconf.ini" when `editVaultConf`) for the job whose block the
-// "include=" line `includeLine` names. True when the Vault was there and every file could be
-// opened, read and, where it changed, written. A file without the needed sections is read and
-// left as it was, which still counts as success.
-// On failure `error` (when given) says why.
+// "include=" line `includeLine` names. Both files are read first, and nothing is written unless
+// both could be read; when the second write fails, the first file is put back as it was. True
+// when the Vault was there and every file could be read and, where it changed, written. A file
+// without the needed sections is read and left as it was, which still counts as success.
+// On failure `error` (when given) says why: which file, and the system's reason.
 bool Schedule(std::string_view includeLine, bool editVaultConf, std::string* error = nullptr);
 
 }  // namespace nvxwin::offline

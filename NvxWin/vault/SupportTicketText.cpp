@@ -1,5 +1,7 @@
 #include "nvxwin/vault/SupportTicketText.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include "TextPositions.h"
@@ -53,22 +55,51 @@ Position FindFrom1(std::string_view t, std::string_view what) {
     return *text::Find(t, what, 1);
 }
 
+// Whether the heads that are there come in the order of the layout.
+bool InOrder(std::initializer_list<Position> heads) {
+    Position last = 0;
+    for (const Position at : heads) {
+        if (at == 0)
+            continue;
+        if (at < last)
+            return false;
+        last = at;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CutSupportTicket(std::string_view t, SupportTicketPieces& pieces) {
     const Position m = FindFrom1(t, kMoreSystemInformation);
     const Position p = FindFrom1(t, kProblemDescription);
     const Position o = FindFrom1(t, kOtherComments);
-    const Position s = text::Find(t, kSeparator, o).value_or(0);
+    // The separator closes the last section: it is looked for after the last head there is.
+    const Position s = *text::Find(t, kSeparator, std::max<Position>({m, p, o, 1}));
+    pieces.headsInOrder = InOrder({m, p, o});
 
-    Keep(pieces.preamble, text::Left(t, m - 1));
-    if (const auto rest = text::CutToEnd(t, s))
-        pieces.trailer = kSeparatorIndent + *rest;
+    // Every piece of text has a place: a section runs from its head to the next head or the
+    // separator after it (the end of the text when there is none), whatever comes before the
+    // first of them is the preamble, and the separator starts the trailer. So the text of a
+    // missing head or separator goes to the neighbouring piece instead of being lost.
+    const Position end = static_cast<Position>(t.size()) + 1;
+    const auto nextAfter = [&](Position at) {
+        Position next = end;
+        for (const Position boundary : {m, p, o, s}) {
+            if (boundary > at && boundary < next)
+                next = boundary;
+        }
+        return next;
+    };
+    pieces.preamble = *text::Left(t, nextAfter(0) - 1);
+    pieces.trailer = s != 0 ? kSeparatorIndent + *text::CutToEnd(t, s) : std::string();
 
-    const std::string system = Between(t, m, kMoreSystemInformation, p).value_or("");
-    const std::string problem = Between(t, p, kProblemDescription, o).value_or("");
-    const std::string comments = Between(t, o, kOtherComments, s).value_or("");
-
+    const auto part = [&](Position at, std::string_view head) {
+        return at != 0 ? Between(t, at, head, nextAfter(at)).value_or("") : std::string();
+    };
+    const std::string system = part(m, kMoreSystemInformation);
+    const std::string problem = part(p, kProblemDescription);
+    const std::string comments = part(o, kOtherComments);
     const Position v = FindFrom1(system, kOperatingSystem);
     const Position c = FindFrom1(system, kComponentsNotDetected);
     const Position a = FindFrom1(system, kApplicationsUsed);

@@ -1,7 +1,7 @@
 #include "nvxwin/vault/VaultNetwork.h"
 
+#include "VaultText.h"
 #include "nvxwin/modRegistry.h"
-#include "nvxwin/vault/INVXWvault.h"
 #include "nvxwin/vault/KeyLines.h"
 
 namespace nvxwin {
@@ -27,19 +27,17 @@ void VaultNetwork::LoadValues(bool /*pRunLanCfg*/) {
     connectionType_ = ReadSetting(kProduct, kSection, "Type", "");
     phonebook_ = ReadSetting(kProduct, kSection, "Phonebook", "");
 
-    INVXWvault vault;
-    const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeRead);
-    if (!file)
+    auto read = vaulttext::ReadWhole(kFileName);
+    unreadReason_.clear();
+    if (!read.opened)
         return;  // the table stays empty and the text keeps what the last load gave
-    file->FileLoad();
-    const bool read = !file->ReadFailed();
-    file->FileClose();
     // A file that opened but could not be read must not pass for an empty one: saving that
     // would wipe it. Its keys stay unknown and SaveValues leaves it alone.
-    unreadFile_ = !read;
-    if (!read)
+    if (!read.text) {
+        unreadReason_ = std::move(read.error);
         return;
-    fileText_ = file->Buffer();
+    }
+    fileText_ = std::move(*read.text);
     LoadKeyLines(fileText_, table_);
 }
 
@@ -47,25 +45,12 @@ bool VaultNetwork::SaveValues() {
     lastError_.clear();
     WriteSetting(kProduct, kSection, "Type", connectionType_);
     WriteSetting(kProduct, kSection, "Phonebook", phonebook_);
-    if (unreadFile_) {
-        lastError_ = std::string("Cannot read ") + kFileName;
+    if (!unreadReason_.empty()) {
+        lastError_ = unreadReason_;
         return false;
     }
-
     fileText_ = RewriteKeyLines(fileText_, table_);
-    INVXWvault vault;
-    const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeWrite);
-    if (!file) {
-        lastError_ = vault.ErrorDescription();
-        return false;
-    }
-    file->Buffer(fileText_);
-    file->FileSave();
-    if (!file->FileClose()) {
-        lastError_ = file->ErrorDescription();
-        return false;
-    }
-    return true;
+    return vaulttext::WriteWhole(kFileName, fileText_, lastError_);
 }
 
 }  // namespace nvxwin

@@ -1,6 +1,7 @@
 #include "nvxwin/vault/VaultSupportTicket.h"
 
 #include "OfflineRun.h"
+#include "VaultText.h"
 #include "nvxwin/vault/INVXWvault.h"
 
 namespace nvxwin {
@@ -13,15 +14,12 @@ void VaultSupportTicket::LoadValues() {
     INVXWvault vault;
     if (!vault.IsPresent())
         return;
-    const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeRead);
-    if (!file)
-        return;
-    file->FileLoad();
-    if (file->ReadFailed())
-        return;  // a read that failed part-way is not the ticket
-    supportTicket_ = file->Buffer();
-    file->FileClose();
+    auto read = vaulttext::ReadWhole(kFileName);
+    if (!read.text)
+        return;  // not there, or a read that failed part-way: not the ticket
+    supportTicket_ = std::move(*read.text);
     CutSupportTicket(supportTicket_, pieces_);
+    loadedPieces_ = pieces_;
     isPresent_ = true;
 }
 
@@ -31,21 +29,19 @@ bool VaultSupportTicket::SaveValues() {
         return true;
     INVXWvault vault;
     if (!vault.IsPresent()) {
-        lastError_ = "The utility partition is not present";
+        lastError_ = vaulttext::NotPresentText(vault.SystemError());
         return false;
     }
-    const auto file = vault.FileOpen(kFileName, INVXWVaultFile::kModeWrite);
-    if (!file) {
-        lastError_ = vault.ErrorDescription();
+    if (!pieces_.headsInOrder) {
+        lastError_ = std::string("Cannot save ") + kFileName +
+                     ": its sections [More System Information], [Problem Description] and [Other "
+                     "Comments] are out of order, so the text could not be put back in its places. "
+                     "The file was left as it is.";
         return false;
     }
-    file->Buffer(BuildSupportTicket(pieces_));
-    file->FileSave();
-    if (!file->FileClose()) {
-        lastError_ = file->ErrorDescription();
-        return false;
-    }
-    return true;
+    // Values the user did not change give back the file as it was read, whatever its layout.
+    const std::string text = pieces_ == loadedPieces_ ? supportTicket_ : BuildSupportTicket(pieces_);
+    return vaulttext::WriteWhole(kFileName, text, lastError_);
 }
 
 bool VaultSupportTicket::Update(const std::string& ComputerType) {

@@ -25,11 +25,16 @@ struct Identity {
     std::string identification = model::NotAvailableText();
 };
 
-// The first line of the tool's output; nullopt when there is none to read.
-std::optional<std::string> FirstLine() {
+// What pcident printed before its platform character line, which it adds whenever the
+// character's code is not 0. No output at all is a failure (nullopt); a firmware without the
+// value gives only the character line, which must not pass for the value (an empty inner optional).
+std::optional<std::optional<std::string>> ValueLine(std::int32_t platformCode) {
     const auto lines = tool::ReadScratchLines();
     if (!lines || lines->empty())
         return std::nullopt;
+    const std::size_t characterLines = platformCode != 0 ? 1 : 0;
+    if (lines->size() <= characterLines)
+        return std::optional<std::string>();
     return lines->front();
 }
 
@@ -40,10 +45,11 @@ bool ServiceIdStep(Identity& id) {
     if (!q)
         return false;
     id.identification += tool::Hex(*q, true);
-    const auto line = FirstLine();
+    const auto line = ValueLine(*q);
     if (!line)
         return false;
-    id.serviceId = *line;
+    if (*line)
+        id.serviceId = **line;
     return true;
 }
 
@@ -53,10 +59,11 @@ bool SerialNumberStep(Identity& id) {
     const auto r = tool::Run("pcident", "-Ds -P2>" + kScratch);
     if (!r)
         return false;
-    const auto line = FirstLine();
+    const auto line = ValueLine(*r);
     if (!line)
         return false;
-    id.serialNumber = *line;
+    if (*line)
+        id.serialNumber = **line;
     id.identification += tool::Hex(*r, true);
     tool::DeleteScratchFile();
     return true;

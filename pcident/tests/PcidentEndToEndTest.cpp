@@ -1,6 +1,7 @@
 // The real pcident executable on fixture machines: standard output, standard error, the output
 // file and the exit code, for the calls NvxWin makes and every option.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
@@ -290,6 +291,30 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, PcidentRun, ::testing::ValuesIn(kCases), CaseName);
+
+// A source that is not a regular file (a FIFO nobody writes to, a device) is no SMBIOS: the tool
+// answers at once instead of waiting for a writer, and so does the program that runs it.
+TEST(PcidentSources, AnythingButARegularFileIsNoSmbios) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "tables");
+    ASSERT_EQ(::mkfifo((dir / "tables/smbios_entry_point").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "tables/DMI").c_str(), 0600), 0);
+    const auto withoutTables = [&] {
+        ScopedEnv none("NVX_SMBIOS", (dir / "none.bin").string());
+        return RunProgram("vidavari", {"-s", "-b"}, dir.path());
+    }();
+    for (const std::string& source : {(dir / "fifo").string(), (dir / "tables").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(source);
+        ScopedEnv smbios("NVX_SMBIOS", source);
+        const auto result = RunProgram("pcident", {"-v"}, dir.path());
+        EXPECT_EQ(result.out, "No DMI found\n");
+        EXPECT_EQ(result.exitCode, 0);
+        const auto desktop = RunProgram("vidavari", {"-s", "-b"}, dir.path());
+        EXPECT_EQ(desktop.out, withoutTables.out);
+        EXPECT_EQ(desktop.exitCode, withoutTables.exitCode);
+    }
+}
 
 TEST(PcidentOutputFile, ResultsGoToTheFileUsageToStandardOutput) {
     TempDir dir;

@@ -1,10 +1,14 @@
 #include "ProcessRunner.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -13,6 +17,9 @@
 extern char** environ;
 
 namespace nvx::test {
+namespace {
+constexpr std::chrono::milliseconds kTimeLimit{30000};
+}  // namespace
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workDir) {
@@ -36,6 +43,14 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
         throw std::runtime_error("cannot start " + path);
+    // A program that hangs is killed after a generous time and fails its test instead of the run.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd ended{pidfd, POLLIN, 0};
+        if (::poll(&ended, 1, static_cast<int>(kTimeLimit.count())) == 0)
+            ::kill(pid, SIGKILL);
+        ::close(pidfd);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
 

@@ -12,7 +12,8 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs NVX_BIN_DIR/`program` with `arguments` in `workDir`, with this process's environment.
+// Runs NVX_BIN_DIR/`program` with `arguments` in `workDir`, with this process's environment. A
+// program still running after 30 s is killed (exit code 1000 + 9).
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workDir);
 

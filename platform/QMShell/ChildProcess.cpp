@@ -67,8 +67,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
+    // Whatever the child writes that nobody asked for goes nowhere: a desktop program's own
+    // streams (a terminal, a log-in session's journal) are not the tools' business.
     if (outputFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // The caller's blocked signals and ignored SIGPIPE are not the child's business.
     sigset_t none, defaults;
     sigemptyset(&none);

@@ -44,6 +44,11 @@ std::vector<Token> Tokenize(std::string_view text) {
     return tokens;
 }
 
+// A file of the current directory: no folder, no way out of it.
+bool PlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 }  // namespace
 
 std::optional<CommandLine> ParseCommandLine(std::string_view text) {
@@ -54,7 +59,7 @@ std::optional<CommandLine> ParseCommandLine(std::string_view text) {
             line.arguments.push_back(tokens[i].text);
             continue;
         }
-        if (i + 1 == tokens.size() || tokens[i + 1].kind != Token::Word || tokens[i + 1].text.empty())
+        if (i + 1 == tokens.size() || tokens[i + 1].kind != Token::Word || !PlainName(tokens[i + 1].text))
             return std::nullopt;
         line.output = Redirection{tokens[i + 1].text, tokens[i].kind == Token::Append};
         ++i;

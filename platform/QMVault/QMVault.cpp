@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "Faults.h"
@@ -20,6 +22,11 @@ namespace nvx::qmvault {
 namespace {
 
 constexpr size_t kStreamBuffer = 64 * 1024;  // callers read in small chunks; keep that cheap
+// New Vault files are readable by everyone and writable by their owner only, whatever the umask.
+constexpr mode_t kNewFileMode = 0644;
+// How often a commit looks again for the lock of its folder (another commit takes milliseconds;
+// how long it waits at most is CommitLockWait()).
+constexpr auto kCommitLockPoll = std::chrono::milliseconds(5);
 
 enum class Mode { Read, Write, Append };
 
@@ -27,6 +34,7 @@ struct OpenFile {
     FILE* stream = nullptr;
     Mode mode = Mode::Read;
     bool spoilt = false;  // a write failed: the close must not commit
+    int writeError = 0;   // why, when the system said
     Fd folder;            // folder of the file, for the rename and its fsync
     std::string leaf;     // the file's name in that folder
     std::string temp;     // temporary file that becomes the file at close ("w" and "a")
@@ -63,6 +71,12 @@ int32_t ErrnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
 }
 
+// The C library's way of failing: no handle, the reason in errno.
+uint32_t NoHandle(int reason) {
+    errno = reason;
+    return 0;
+}
+
 FILE* Stream(Fd fd, const char* mode) {
     FILE* stream = ::fdopen(fd.get(), mode);
     if (!stream)
@@ -77,8 +91,12 @@ FILE* Stream(Fd fd, const char* mode) {
 Fd OpenRegular(int folder, const std::string& leaf) {
     Fd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0)
         return Fd();
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return Fd();
+    }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
@@ -120,8 +138,8 @@ void RemoveAbandonedTemps(int folder) {
 Fd CreateTemp(int folder, OpenFile& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temp = MakeTempName();
-        Fd temp(
-            ::openat(folder, file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        Fd temp(::openat(folder, file.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         kNewFileMode));
         if (!temp.valid()) {
             if (errno == EEXIST)
                 continue;
@@ -136,12 +154,14 @@ Fd CreateTemp(int folder, OpenFile& file) {
             return temp;
         }
     }
+    errno = EEXIST;
     return Fd();
 }
 
-// Prepares a pending write: a new temporary file beside the target, holding the old content
-// when appending and carrying the old file's permissions.
-bool StartWrite(Location& place, Mode mode, OpenFile& file) {
+// Prepares a pending write: a new temporary file beside the target, carrying the old file's
+// permissions. An append collects only the new bytes here; the old content goes in front of
+// them at the commit, under the folder's lock, so that appenders in other processes add up.
+bool StartWrite(Location& place, OpenFile& file) {
     Fd old;
     struct stat info {};
     if (place.exists) {
@@ -155,40 +175,105 @@ bool StartWrite(Location& place, Mode mode, OpenFile& file) {
         return false;
     if (place.exists)
         ::fchmod(temp.get(), info.st_mode & 07777);  // may fail on FAT: harmless
-    if (mode == Mode::Append && place.exists && !CopyAll(old.get(), temp.get())) {
-        ::unlinkat(place.folder.get(), file.temp.c_str(), 0);
-        return false;
-    }
     file.stream = Stream(std::move(temp), "wb");
     if (!file.stream) {
+        const int reason = errno;
         ::unlinkat(place.folder.get(), file.temp.c_str(), 0);
+        errno = reason;
         return false;
     }
     return true;
 }
 
-// Makes the temporary file the Vault file: flush, fsync, rename over the old one, fsync the
-// folder. Until the rename the old file is untouched; after it the new one is complete.
-int32_t Commit(OpenFile& file) {
-    errno = 0;
-    bool ok = !file.spoilt && std::fflush(file.stream) == 0 && !std::ferror(file.stream) &&
-              ::fsync(::fileno(file.stream)) == 0;
-    int32_t failure = ok ? 0 : ErrnoOr(EIO);
-    if (std::fclose(file.stream) != 0 && ok) {
-        ok = false;
-        failure = ErrnoOr(EIO);
+// The commits of one folder take turns, across processes: an appender reads the current file
+// and renames its own over it with nothing in between. The wait is bounded: a lock that is never
+// given back fails the commit (EWOULDBLOCK) instead of freezing the caller.
+class FolderCommitLock {
+public:
+    explicit FolderCommitLock(int folder) : folder_(folder) {
+        const auto deadline = std::chrono::steady_clock::now() + CommitLockWait();
+        while (::flock(folder_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(kCommitLockPoll);
+        }
+        held_ = true;
     }
-    file.stream = nullptr;
+    ~FolderCommitLock() {
+        if (held_)
+            ::flock(folder_, LOCK_UN);
+    }
+    FolderCommitLock(const FolderCommitLock&) = delete;
+    FolderCommitLock& operator=(const FolderCommitLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int folder_;
+    bool held_ = false;
+};
+
+// Puts the file's current content in front of the bytes an appender wrote to its temporary file.
+bool PrependCurrentContent(const OpenFile& file, int temp) {
+    std::string added;
+    char chunk[kStreamBuffer];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(temp, chunk, sizeof chunk, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        added.append(chunk, static_cast<size_t>(got));
+        at += got;
+    }
+    if (::ftruncate(temp, 0) != 0 || ::lseek(temp, 0, SEEK_SET) != 0)
+        return false;
+    if (const auto current = FindEntry(file.folder.get(), file.leaf)) {
+        Fd old = OpenRegular(file.folder.get(), *current);
+        if (!old.valid() || !CopyAll(old.get(), temp))
+            return false;
+    }
+    for (size_t done = 0; done < added.size();) {
+        const ssize_t put = ::write(temp, added.data() + done, added.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Makes the temporary file the Vault file: flush, fsync, rename over the old one, fsync the
+// folder. Until the rename the old file is untouched; after it the new one is complete. The
+// temporary file is closed, and so unlocked, only after the rename: until then another writer's
+// clean-up cannot take it for abandoned.
+int32_t Commit(OpenFile& file) {
+    errno = file.writeError;
+    const int temp = ::fileno(file.stream);
+    bool ok = !file.spoilt && std::fflush(file.stream) == 0 && !std::ferror(file.stream);
+    std::optional<FolderCommitLock> lock;
+    if (ok) {
+        lock.emplace(file.folder.get());
+        ok = lock->held() && (file.mode != Mode::Append || PrependCurrentContent(file, temp)) &&
+             ::fsync(temp) == 0;
+    }
+    int32_t failure = ok ? 0 : ErrnoOr(EIO);
     if (ok) {
         // Another writer may have created the file meanwhile under another case: replace that one.
         std::string target = FindEntry(file.folder.get(), file.leaf).value_or(file.leaf);
-        if (::renameat(file.folder.get(), file.temp.c_str(), file.folder.get(), target.c_str()) == 0) {
+        if (::renameat(file.folder.get(), file.temp.c_str(), file.folder.get(), target.c_str()) == 0)
             ::fsync(file.folder.get());
-            return 0;
-        }
-        failure = ErrnoOr(EIO);
+        else
+            failure = ErrnoOr(EIO);
     }
-    ::unlinkat(file.folder.get(), file.temp.c_str(), 0);
+    if (failure != 0)
+        ::unlinkat(file.folder.get(), file.temp.c_str(), 0);
+    lock.reset();
+    if (std::fclose(file.stream) != 0 && failure == 0)
+        failure = ErrnoOr(EIO);  // the data is on disk already: only a report of a late error
+    file.stream = nullptr;
     return failure;
 }
 
@@ -206,23 +291,30 @@ int32_t waVault_is_present(void) {
 }
 
 uint32_t waVault_fopen(const char* name, const char* modeText) {
-    if (Has(kMissing | kOpenFails) || !name || !modeText)
-        return 0;
+    if (Has(kMissing))
+        return NoHandle(ENOENT);
+    if (Has(kOpenFails))
+        return NoHandle(EIO);
+    if (!name || !modeText)
+        return NoHandle(EINVAL);
     const auto mode = ParseMode(modeText);
     if (!mode)
-        return 0;
+        return NoHandle(EINVAL);
     std::lock_guard guard(LibraryLock());
     auto place = Locate(name);
     if (!place)
-        return 0;
+        return 0;  // Locate says why
     OpenFile file;
     if (*mode == Mode::Read) {
         if (!place->exists)
-            return 0;
-        file.stream = Stream(OpenRegular(place->folder.get(), place->leaf), "rb");
+            return NoHandle(ENOENT);
+        Fd fd = OpenRegular(place->folder.get(), place->leaf);
+        if (!fd.valid())
+            return 0;  // errno says why
+        file.stream = Stream(std::move(fd), "rb");
         if (!file.stream)
             return 0;
-    } else if (!StartWrite(*place, *mode, file)) {
+    } else if (!StartWrite(*place, file)) {
         return 0;
     }
     file.mode = *mode;
@@ -234,12 +326,16 @@ uint32_t waVault_fopen(const char* name, const char* modeText) {
 }
 
 int32_t waVault_fread(void* buffer, int32_t size, int32_t count, uint32_t handle) {
-    if (Has(kMissing | kReadFails) || !buffer)
+    if (Has(kMissing | kReadFails) || !buffer) {
+        errno = buffer ? EIO : EINVAL;
         return -1;
+    }
     std::lock_guard guard(LibraryLock());
     OpenFile* file = Find(handle);
-    if (!file || file->mode != Mode::Read || size < 0 || count < 0)
+    if (!file || file->mode != Mode::Read || size < 0 || count < 0) {
+        errno = EBADF;
         return -1;
+    }
     if (size == 0 || count == 0)
         return 0;
     const size_t got =
@@ -258,14 +354,18 @@ int32_t waVault_fwrite(const void* buffer, int32_t size, int32_t count, uint32_t
         return 0;
     if (Has(kWriteFails) || !buffer || size < 0 || count < 0) {
         file->spoilt = true;
+        file->writeError = Has(kWriteFails) ? EIO : EINVAL;
         return 0;
     }
     if (size == 0 || count == 0)
         return 0;
+    errno = 0;
     const size_t put =
         std::fwrite(buffer, static_cast<size_t>(size), static_cast<size_t>(count), file->stream);
-    if (put != static_cast<size_t>(count))
+    if (put != static_cast<size_t>(count)) {
         file->spoilt = true;
+        file->writeError = ErrnoOr(EIO);
+    }
     return static_cast<int32_t>(put);
 }
 

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 
 #include "nvx/platform/Settings.h"
+#include "nvx/qmvault/QMVault.h"
 
 namespace nvx::qmvault {
 namespace {
@@ -31,8 +34,24 @@ bool ForbiddenInName(unsigned char c, bool wildcards) {
     return std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// The longest name a FAT long-name entry holds.
+constexpr size_t kMaxComponent = 255;
+
+// DOS reserves these names for devices, with any extension ("CON.TXT" is the console too).
+bool DeviceName(std::string_view part) {
+    static constexpr std::array<std::string_view, 22> kDevices = {
+        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    const std::string_view base = part.substr(0, part.find('.'));
+    return std::any_of(kDevices.begin(), kDevices.end(),
+                       [&](std::string_view device) { return SameIgnoringCase(base, device); });
+}
+
 bool AcceptableComponent(std::string_view part, bool wildcards) {
     if (part.empty() || part == "." || part == ".." || IsTempName(part))
+        return false;
+    // FAT drops a trailing dot or blank, so "A.TXT." would be another name for "A.TXT" there.
+    if (part.size() > kMaxComponent || part.back() == '.' || part.back() == ' ' || DeviceName(part))
         return false;
     return std::none_of(part.begin(), part.end(),
                         [&](char c) { return ForbiddenInName(static_cast<unsigned char>(c), wildcards); });
@@ -40,12 +59,33 @@ bool AcceptableComponent(std::string_view part, bool wildcards) {
 
 }  // namespace
 
-std::optional<std::string> VaultRoot() {
+std::optional<std::string> VaultFolder() {
     const std::string root = nvx::platform::LoadSettings().vault;
     struct stat info {};
-    if (root.empty() || ::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    errno = 0;
+    if (root.empty()) {
+        errno = ENOENT;
         return std::nullopt;
-    if (::access(root.c_str(), R_OK | W_OK | X_OK) != 0)
+    }
+    if (::stat(root.c_str(), &info) != 0)
+        return std::nullopt;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return std::nullopt;
+    }
+    return root;
+}
+
+int32_t VaultProblem() {
+    const auto root = VaultFolder();
+    if (!root)
+        return errno != 0 ? errno : ENOENT;
+    return ::access(root->c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> VaultRoot() {
+    auto root = VaultFolder();
+    if (!root || ::access(root->c_str(), R_OK | W_OK | X_OK) != 0)
         return std::nullopt;
     return root;
 }
@@ -61,8 +101,10 @@ std::optional<std::vector<std::string>> SplitName(std::string_view name, bool wi
         start = end + 1;
     }
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (!AcceptableComponent(parts[i], wildcardLeaf && i + 1 == parts.size()))
+        if (!AcceptableComponent(parts[i], wildcardLeaf && i + 1 == parts.size())) {
+            errno = EINVAL;
             return std::nullopt;
+        }
     }
     return parts;
 }
@@ -130,16 +172,21 @@ bool IsTempName(std::string_view entry) {
 
 std::optional<Location> Locate(std::string_view name, bool wildcardLeaf) {
     const auto parts = SplitName(name, wildcardLeaf);
-    const auto root = VaultRoot();
-    if (!parts || !root)
+    if (!parts)
+        return std::nullopt;
+    // A read-only Vault can still be read; writes then fail with the system's reason.
+    const auto root = VaultFolder();
+    if (!root)
         return std::nullopt;
     Fd folder(::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return std::nullopt;
     for (size_t i = 0; i + 1 < parts->size(); ++i) {
         const auto entry = FindEntry(folder.get(), (*parts)[i]);
-        if (!entry)
+        if (!entry) {
+            errno = ENOENT;
             return std::nullopt;
+        }
         // O_NOFOLLOW: a link, even one that points back inside, is never a way through.
         Fd next(::openat(folder.get(), entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid())

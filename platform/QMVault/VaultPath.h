@@ -12,9 +12,13 @@ namespace nvx::qmvault {
 
 // The Vault folder from the platform settings, when it is a readable, writable folder.
 std::optional<std::string> VaultRoot();
+// The Vault folder from the platform settings when it is a folder at all; else nothing, with the
+// reason in errno.
+std::optional<std::string> VaultFolder();
 
-// Splits a Vault name into its components, or nothing when the name is refused (absolute, a
-// drive, ".", "..", an empty component, characters FAT cannot hold, our temporary names).
+// Splits a Vault name into its components, or nothing (errno EINVAL) when the name is refused:
+// absolute, a drive, ".", "..", an empty component, characters or names FAT cannot hold (a
+// trailing dot or blank, a DOS device name, more than 255 characters), our temporary names.
 // With wildcardLeaf the last component may hold "*" and "?".
 std::optional<std::vector<std::string>> SplitName(std::string_view name, bool wildcardLeaf = false);
 
@@ -41,7 +45,8 @@ struct Location {
 };
 
 // Opens the folders of a checked name one by one without following links and finds its leaf.
-// Nothing when the Vault is absent, the name is refused or a folder on the way is missing.
+// Nothing when the Vault is absent, the name is refused or a folder on the way is missing, with
+// the reason in errno.
 std::optional<Location> Locate(std::string_view name, bool wildcardLeaf = false);
 
 }  // namespace nvx::qmvault

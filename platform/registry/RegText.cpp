@@ -269,9 +269,13 @@ private:
             if (line.empty() || line.front() != ':')
                 return "a hex value has no \":\"";
             std::string list(line.substr(1));
-            // A trailing backslash continues the list on the next line.
-            while (!list.empty() && TrimRight(list).back() == '\\') {
-                list = std::string(TrimRight(list));
+            // A trailing backslash continues the list on the next line. (A list of blanks trims to
+            // nothing: it has no last character to look at.)
+            while (true) {
+                const auto trimmed = TrimRight(list);
+                if (trimmed.empty() || trimmed.back() != '\\')
+                    break;
+                list = std::string(trimmed);
                 list.pop_back();
                 std::string_view next;
                 if (!NextLine(next))

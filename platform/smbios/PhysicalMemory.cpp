@@ -1,6 +1,7 @@
 #include "nvx/smbios/PhysicalMemory.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,9 +28,22 @@ Bytes MemoryImage::Read(std::uint64_t address, std::size_t length) {
     return Bytes(table_.begin() + start, table_.begin() + start + count);
 }
 
+int OpenSourceFile(const std::string& path, bool deviceToo) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    const bool usable = ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || (deviceToo && S_ISCHR(info.st_mode)));
+    if (!usable || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::unique_ptr<FileMemory> FileMemory::Open(const std::string& path, std::uint64_t windowOffset,
-                                             std::string description) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                                             std::string description, bool deviceToo) {
+    const int fd = OpenSourceFile(path, deviceToo);
     if (fd < 0)
         return nullptr;
     return std::unique_ptr<FileMemory>(new FileMemory(fd, windowOffset, std::move(description)));

@@ -1,8 +1,10 @@
 #include "nvx/smbios/Source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "nvx/platform/Settings.h"
@@ -14,15 +16,26 @@ namespace {
 // Sysfs files are small; a cap keeps a wrongly configured path (a device, a huge file) harmless.
 constexpr std::size_t kMaxSysfsFile = 1 << 20;
 
+// A regular file only: a FIFO or a device under that name is no table and never blocks the read.
 std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = OpenSourceFile(path.string());
+    if (fd < 0)
         return std::nullopt;
     Bytes bytes;
     char chunk[4096];
-    while (bytes.size() < kMaxSysfsFile && in.read(chunk, sizeof chunk).gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    bool failed = false;
+    while (bytes.size() < kMaxSysfsFile) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        failed = got < 0;
+        if (got <= 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
     }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
     if (bytes.size() > kMaxSysfsFile)
         bytes.resize(kMaxSysfsFile);
     return bytes;
@@ -65,7 +78,7 @@ std::unique_ptr<PhysicalMemory> OpenSysfsFolder(const std::string& folder) {
 }
 
 std::unique_ptr<PhysicalMemory> OpenDevMem(const std::string& path) {
-    auto memory = FileMemory::Open(path, kScanWindowAddress, "physical memory " + path);
+    auto memory = FileMemory::Open(path, kScanWindowAddress, "physical memory " + path, true);
     if (!memory)
         return std::make_unique<NoMemory>("cannot open " + path);
     return WithEntryPoint32(std::move(memory));

@@ -2,6 +2,7 @@
 // VaultSupportTicket and of VaultBIOS.
 #include "ModelTesting.h"
 #include "nvx/qmvault/FaultSwitch.h"
+#include "nvx/qmvault/VaultMount.h"
 #include "nvxwin/vault/VaultBIOS.h"
 #include "nvxwin/vault/VaultSupportTicket.h"
 
@@ -149,14 +150,71 @@ TEST_F(OfflineRunTest, FailuresGiveFalse) {
         EXPECT_EQ(vault.read("config.sys"), kConfig);
     }
 
-    // No "vaultconf.ini": false, with "config.sys" already scheduled.
-    fs::remove(vault.path() / "vaultconf.ini");
-    EXPECT_FALSE(VaultBIOS().Update(false));
-    EXPECT_NE(vault.read("config.sys"), kConfig);
     // No "config.sys": false.
     fs::remove(vault.path() / "config.sys");
-    EXPECT_FALSE(VaultSupportTicket().Update("MERIDIAN"));
+    VaultSupportTicket ticket;
+    EXPECT_FALSE(ticket.Update("MERIDIAN"));
+    EXPECT_EQ(ticket.LastError(), "Cannot read config.sys: the file or its folder is missing (No such file or directory)");
     EXPECT_FALSE(vault.exists("config.sys"));
+}
+
+// Half a schedule would flash (or run the diagnostics) at the next boot without the settings
+// that go with it: both files are read before either is written.
+TEST_F(OfflineRunTest, NothingIsWrittenUnlessBothFilesCanBeRead) {
+    const std::string missing = "Cannot read vaultconf.ini: the file or its folder is missing (No such file or directory)";
+    fs::remove(vault.path() / "vaultconf.ini");
+    VaultBIOS bios;
+    EXPECT_FALSE(bios.Update(false));
+    EXPECT_EQ(bios.LastError(), missing);
+    VaultSupportTicket ticket;
+    EXPECT_FALSE(ticket.Update(""));
+    EXPECT_EQ(ticket.LastError(), missing);
+    EXPECT_EQ(vault.read("config.sys"), kConfig);
+
+    fs::create_directory(vault.path() / "vaultconf.ini");  // there, but not a file that can be read
+    EXPECT_FALSE(bios.Update(true));
+    EXPECT_EQ(bios.LastError(), "Cannot read vaultconf.ini: Is a directory");
+    EXPECT_EQ(vault.read("config.sys"), kConfig);
+    EXPECT_EQ(vault.entries(), (std::vector<std::string>{"config.sys", "vaultconf.ini"}));
+}
+
+// The second write fails for real (a file-size limit lets the small "config.sys" through but not
+// the larger "vaultconf.ini"): the first file is put back as it was.
+TEST_F(OfflineRunTest, AFailedSecondWritePutsTheFirstFileBack) {
+    const std::string bigVaultConf = kVaultConf + "; " + std::string(3000, 'x') + "\r\n";
+    vault.write("vaultconf.ini", bigVaultConf);
+    const auto report = nvx::qmvault::WithFileSizeLimit(2000, [&] {
+        VaultBIOS bios;
+        const bool scheduled = bios.Update(false);
+        return std::string(scheduled ? "scheduled" : "refused") + "|" + bios.LastError();
+    });
+    ASSERT_TRUE(report);
+    EXPECT_EQ(*report, "refused|Cannot write vaultconf.ini: the utility partition is full (File too large)");
+    EXPECT_EQ(vault.read("config.sys"), kConfig);
+    EXPECT_EQ(vault.read("vaultconf.ini"), bigVaultConf);
+    EXPECT_EQ(vault.entries(), (std::vector<std::string>{"config.sys", "vaultconf.ini"}));
+}
+
+// A real full or read-only Vault: nothing scheduled, and the reason says which file and why.
+TEST_F(OfflineRunTest, AFullOrReadOnlyVaultSchedulesNothingAndSaysWhy) {
+    const auto attempt = [&] {
+        VaultBIOS bios;
+        VaultSupportTicket ticket;
+        const bool flash = bios.Update(false);
+        const bool refresh = ticket.Update("");
+        const bool unchanged = vault.read("config.sys") == kConfig && vault.read("vaultconf.ini") == kVaultConf;
+        return std::string(flash || refresh ? "scheduled" : "refused") + (unchanged ? "|unchanged|" : "|changed|") +
+               bios.LastError() + "|" + ticket.LastError();
+    };
+    const auto full = nvx::qmvault::InVaultThatIs(nvx::qmvault::VaultState::Full, vault.path(), attempt);
+    const auto readOnly = nvx::qmvault::InVaultThatIs(nvx::qmvault::VaultState::ReadOnly, vault.path(), attempt);
+    if (!full || !readOnly)
+        GTEST_SKIP() << "no mount namespaces here";
+    const std::string fullReason = "Cannot write config.sys: the utility partition is full (No space left on device)";
+    EXPECT_EQ(*full, "refused|unchanged|" + fullReason + "|" + fullReason);
+    // A read-only Vault does not count as present; either way the user learns that it is read-only.
+    EXPECT_TRUE(readOnly->starts_with("refused|unchanged|")) << *readOnly;
+    EXPECT_NE(readOnly->find("read-only (Read-only file system)|"), std::string::npos) << *readOnly;
 }
 
 }  // namespace

@@ -122,9 +122,14 @@ TEST_F(VaultNetworkTest, NewKeysGoRightBelowTheGeneralHead) {
     const Case cases[] = {
         {"head and keys", "x=1\r\n[General]\r\nQM_MAIL=q@x\r\n",
          "x=1\r\n[General]\r\nSMTP_SERVER=smtp.x\r\nHTTP_PROXY=p:3128\r\nQM_MAIL=q@x\r\n"},
-        {"no general head", "[Mail]\r\nQM_MAIL=q@x\r\n", "[Mail]\r\nQM_MAIL=q@x\r\n"},
-        {"head is the last line without line end", "QM_MAIL=q@x\r\n[GENERAL]", "QM_MAIL=q@x\r\n[GENERAL]"},
-        {"head followed by a space", "[GENERAL] \r\nQM_MAIL=q@x\r\n", "[GENERAL] \r\nQM_MAIL=q@x\r\n"},
+        {"no general head: the section is added at the end", "[Mail]\r\nQM_MAIL=q@x\r\n",
+         "[Mail]\r\nQM_MAIL=q@x\r\n[GENERAL]\r\nSMTP_SERVER=smtp.x\r\nHTTP_PROXY=p:3128\r\n"},
+        {"no general head and no line end at the end", "[Mail]\r\nQM_MAIL=q@x",
+         "[Mail]\r\nQM_MAIL=q@x\r\n[GENERAL]\r\nSMTP_SERVER=smtp.x\r\nHTTP_PROXY=p:3128\r\n"},
+        {"head is the last line without line end", "QM_MAIL=q@x\r\n[GENERAL]",
+         "QM_MAIL=q@x\r\n[GENERAL]\r\nSMTP_SERVER=smtp.x\r\nHTTP_PROXY=p:3128\r\n"},
+        {"head with blanks around it", "[GENERAL] \r\nQM_MAIL=q@x\r\n",
+         "[GENERAL] \r\nSMTP_SERVER=smtp.x\r\nHTTP_PROXY=p:3128\r\nQM_MAIL=q@x\r\n"},
         {"head is the last line with its line end", "[general]\r\n",
          "[general]\r\nSMTP_SERVER=smtp.x\r\nHTTP_PROXY=p:3128\r\n"},
     };
@@ -133,8 +138,30 @@ TEST_F(VaultNetworkTest, NewKeysGoRightBelowTheGeneralHead) {
         VaultNetwork network = Loaded(c.file);
         network.SMTPServer("smtp.x");
         network.ProxyServer("p:3128");
-        network.SaveValues();
+        EXPECT_TRUE(network.SaveValues());
         EXPECT_EQ(vault.read("NETWORK.INI"), c.saved);
+    }
+}
+
+TEST_F(VaultNetworkTest, OptionsTypedWithoutAFileAreWrittenUnderANewGeneralSection) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "empty file" : "no file");
+        fs::remove(vault.path() / "NETWORK.INI");
+        if (present)
+            vault.write("NETWORK.INI", "");
+        VaultNetwork network;
+        network.LoadValues(true);
+        network.SMTPServer("smtp.example.org");
+        network.MessageTo("support@example.org");
+        EXPECT_TRUE(network.SaveValues()) << network.LastError();
+        EXPECT_EQ(vault.read("NETWORK.INI"),
+                  "[GENERAL]\r\nSMTP_SERVER=smtp.example.org\r\nQM_MAIL=support@example.org\r\n");
+        network.LoadValues(true);
+        EXPECT_EQ(network.SMTPServer(), "smtp.example.org");
+        network.SMTPServer("other.example.org");
+        EXPECT_TRUE(network.SaveValues());  // a second save finds the section it made
+        EXPECT_EQ(vault.read("NETWORK.INI"),
+                  "[GENERAL]\r\nSMTP_SERVER=other.example.org\r\nQM_MAIL=support@example.org\r\n");
     }
 }
 
@@ -181,7 +208,8 @@ TEST_F(VaultNetworkTest, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_EQ(network.SMTPServer(), "");
     network.SMTPServer("other.example.org");
     network.ConnectionType("1");
-    network.SaveValues();
+    EXPECT_FALSE(network.SaveValues());
+    EXPECT_EQ(network.LastError(), "Cannot read NETWORK.INI: Input/output error");
     EXPECT_EQ(vault.read("NETWORK.INI"), kAllKeys);
     EXPECT_EQ(ReadSetting(kProduct, kSection, "Type", ""), "1");  // the registry part still saves
 }

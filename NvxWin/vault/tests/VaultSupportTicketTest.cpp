@@ -3,6 +3,8 @@
 
 #include "ModelTesting.h"
 #include "nvx/qmvault/FaultSwitch.h"
+#include "nvxwin/modNVXW.h"
+#include "nvxwin/vault/KeyLines.h"
 
 namespace nvxwin {
 namespace {
@@ -90,46 +92,72 @@ TEST_F(SupportTicketTest, ValuesLoseTheBlanksAroundThem) {
     EXPECT_EQ(ticket.OtherComments(), "");
 }
 
-TEST_F(SupportTicketTest, PiecesThatCannotBeCutKeepWhatTheyHad) {
-    VaultSupportTicket ticket = Loaded(Ticket("OS one", "S one", "C one"));
-
-    // No separator: the comments come out empty and the old trailer stays.
-    std::string noSeparator = Ticket("OS two", "S two", "C two");
-    noSeparator.erase(noSeparator.find("----- o -----"));
-    vault.write("qmsuppt.txt", noSeparator);
-    ticket.LoadValues();
-    EXPECT_EQ(ticket.OperatingSystem(), "OS two");
-    EXPECT_EQ(ticket.OtherComments(), "");
-    ticket.SaveValues();
-    EXPECT_EQ(vault.read("qmsuppt.txt"), Ticket("OS two", "S two", ""));
-
-    // No "[More System Information]": the old preamble stays. (The system part is then cut from
-    // position 26 on, which here still finds the system values.)
-    std::string noSystemHead =
-        "Other preamble\r\n" + Ticket("OS three", "S three", "C three").substr(kPreamble.size());
-    noSystemHead.replace(noSystemHead.find("[More"), 5, "[MORE");
-    vault.write("qmsuppt.txt", noSystemHead);
-    ticket.LoadValues();
-    EXPECT_EQ(ticket.OperatingSystem(), "OS three");
-    EXPECT_EQ(ticket.Symptom(), "S three");
-    EXPECT_EQ(ticket.OtherComments(), "C three");
-    ticket.SaveValues();
-    EXPECT_EQ(vault.read("qmsuppt.txt"), Ticket("OS three", "S three", "C three"));
-
-    // A system part that cannot be cut (its head comes after the problem head) keeps the values.
-    vault.write("qmsuppt.txt", "[Problem Description]\r\n" + Ticket("OS four", "S four", "C four"));
-    ticket.LoadValues();
-    EXPECT_EQ(ticket.OperatingSystem(), "OS three");
-    EXPECT_EQ(ticket.ComponentsNotDetected(), "Wireless adapter");
+// Every non-blank line of `original` is somewhere in `saved`.
+::testing::AssertionResult KeepsEveryLine(const std::string& original, const std::string& saved) {
+    for (const auto& line : SplitLines(original)) {
+        const std::string text = TrimBlanks(line);
+        if (!text.empty() && saved.find(text) == std::string::npos)
+            return ::testing::AssertionFailure() << "lost \"" << text << "\" in:\n" << saved;
+    }
+    return ::testing::AssertionSuccess();
 }
 
-TEST_F(SupportTicketTest, FirstLoadOfAFileWithoutSeparatorEndsTheSavedFileAfterTheComments) {
-    std::string file = Ticket("OS", "S", "C");
-    file.erase(file.find("----- o -----"));
+TEST_F(SupportTicketTest, AHeadOrSeparatorMissingLosesNoText) {
+    const std::string whole = Ticket("OS one", "S one", "C one");
+    const auto without = [&](const std::string& part) {
+        std::string file = whole;
+        return file.erase(file.find(part), part.size());
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string otherComments;  // as loaded
+    };
+    const Case cases[] = {
+        {"no separator: the comments run to the end", without("----- o -----"),
+         "C one\r\n\r\n" + std::string(30, ' ') + "\r\nticket QM-2026-118842"},
+        {"no separator line and nothing after it", whole.substr(0, whole.find(kTrailer)), "C one"},
+        {"no system head: the text before the first head is the preamble",
+         without("[More System Information]"), "C one"},
+        {"no problem head", without("[Problem Description]"), "C one"},
+        {"no comments head: the separator still starts the trailer", without("[Other Comments]"), ""},
+        {"no heads at all", "free text\r\n" + kTrailer, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VaultSupportTicket ticket = Loaded(c.file);
+        EXPECT_EQ(ticket.OtherComments(), c.otherComments);
+        EXPECT_TRUE(ticket.SaveValues()) << ticket.LastError();
+        EXPECT_EQ(vault.read("qmsuppt.txt"), c.file);  // nothing changed: the same bytes
+
+        ticket.OtherComments(ticket.OtherComments() + " (edited)");
+        EXPECT_TRUE(ticket.SaveValues()) << ticket.LastError();
+        const std::string saved = vault.read("qmsuppt.txt");
+        EXPECT_TRUE(KeepsEveryLine(c.file, saved));
+        EXPECT_NE(saved.find(" (edited)"), std::string::npos);
+        // And what was saved loads again with the edit in its place.
+        EXPECT_EQ(Loaded(saved).OtherComments(), TrimBlanks(ticket.OtherComments()));
+    }
+}
+
+TEST_F(SupportTicketTest, HeadsOutOfOrderAreNeverOverwritten) {
+    const std::string file = "[Problem Description]\r\n" + Ticket("OS", "S", "C");
     VaultSupportTicket ticket = Loaded(file);
-    ticket.SaveValues();
-    const std::string saved = vault.read("qmsuppt.txt");
-    EXPECT_TRUE(saved.ends_with("[Other Comments]\r\n\r\n\r\n\r\n")) << saved;
+    EXPECT_TRUE(ticket.IsPresent());
+    ticket.Symptom("Fan is loud");
+    EXPECT_FALSE(ticket.SaveValues());
+    EXPECT_EQ(ticket.LastError(),
+              "Cannot save qmsuppt.txt: its sections [More System Information], [Problem Description] and "
+              "[Other Comments] are out of order, so the text could not be put back in its places. The file "
+              "was left as it is.");
+    EXPECT_EQ(vault.read("qmsuppt.txt"), file);
+
+    // A ticket in order saves again on the same object.
+    vault.write("qmsuppt.txt", Ticket("OS", "S", "C"));
+    ticket.LoadValues();
+    ticket.Symptom("Fan is loud");
+    EXPECT_TRUE(ticket.SaveValues());
+    EXPECT_EQ(vault.read("qmsuppt.txt"), Ticket("OS", "Fan is loud", "C"));
 }
 
 TEST_F(SupportTicketTest, LabelsAreCaseSensitive) {
@@ -187,10 +215,8 @@ TEST_F(SupportTicketTest, MalformedTicketsLoadWithoutHarm) {
     const Case cases[] = {
         {"empty", "", "", "", ""},
         {"no heads", "just text\r\nSymptom: none\r\n", "", "", ""},
-        // Only the comments' cut is in order: it runs from its head to the separator.
-        {"heads in the wrong order", wrongOrder, "", "",
-         "C\r\n[Problem Description]\r\n  When it occurs:\r\nW\r\n  Symptom:\r\nS\r\n[More System "
-         "Information]"},
+        // Each section runs to the next head after it; the symptom's labels are out of order.
+        {"heads in the wrong order", wrongOrder, "", "W\r\n  Symptom:\r\nS", "C"},
         {"lone carriage returns",
          "[More System Information]\r\r  Operating System:\rOS\r"
          "[Problem Description]\r\r  Symptom:\rS\r  When it occurs:\rW\r"
@@ -200,7 +226,7 @@ TEST_F(SupportTicketTest, MalformedTicketsLoadWithoutHarm) {
         {"bytes above 127",
          "\x80\xff[More System Information]\xa0[Problem Description]\xe9  Symptom:\xfc"
          "\xfe  When it occurs:\xc0\xc1[Other Comments]\x85\x86\x87",
-         "\xfe", "\xc1", ""},
+         "\xfe", "\xc1", "\x86\x87"},
         {"1 MiB", huge, "", "", ""},
     };
     for (const auto& c : cases) {

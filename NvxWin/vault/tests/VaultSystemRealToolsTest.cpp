@@ -51,6 +51,33 @@ TEST_F(RealToolsTest, NotebookIdentifiedByPcident) {
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// A firmware without the service ID or the serial number: pcident then prints only the platform
+// character's line, which must not be taken for the value.
+TEST_F(RealToolsTest, NotebookWithoutServiceIdOrSerialNumber) {
+    struct Case {
+        const char* what;
+        Fixture machine;
+        std::string bornDate, serialNumber;
+    };
+    const Fixture notebook = NotebookOfTheMaker().Set(0, kBiosVersion, "HA.M1.12");
+    const Case cases[] = {
+        {"no service ID", Fixture(notebook).Remove(11).OemStrings({"$Model: D5A", "$OS: W2K", "$Local: ABA"}),
+         "Not available", "CN20451234"},
+        {"no serial number", Fixture(notebook).Set(1, kSystemSerial, ""), "12045", "Not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine(c.machine);
+        VaultSystem system;
+        system.LoadValues();
+        EXPECT_EQ(system.Identification(), "024841");  // both platform characters still count
+        EXPECT_EQ(system.BornDate(), c.bornDate);
+        EXPECT_EQ(system.SerialNumber(), c.serialNumber);
+        EXPECT_EQ(system.SystemType(), "MERIDIAN");
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
 TEST_F(RealToolsTest, OtherMachinesGoThroughTheDesktopTool) {
     struct Case {
         const char* what;

@@ -47,8 +47,9 @@ TEST_F(VaultSystemTest, NotebookRecovery) {
         std::string identification, bornDate, serialNumber;
         CallList calls;
     };
-    const std::string serviceId = Prints("12045\n", 72);
-    const std::string serial = Prints("CN20451234\n", 65);
+    // As the real tool: the value line, then the platform character's line.
+    const std::string serviceId = Prints("12045\nH\n", 72);
+    const std::string serial = Prints("CN20451234\nA\n", 65);
     // Fails on its first run only (the tool counts its runs in a file of the working folder).
     const std::string serialSecondTime =
         "if [ -e once ]; then " + serial + "; fi; touch once; " + LosesItsOutput(65);
@@ -96,6 +97,20 @@ TEST_F(VaultSystemTest, NotebookRecovery) {
          "41",
          kNotAvailable,
          "CN20451234",
+         {"-P0", "-DS -P1", "-Ds -P2"}},
+        {"firmware without a service ID: the character line is not the value",
+         Prints("H\n", 72),
+         serial,
+         "024841",
+         kNotAvailable,
+         "CN20451234",
+         {"-P0", "-DS -P1", "-Ds -P2"}},
+        {"firmware without a serial number: the character line is not the value",
+         serviceId,
+         Prints("A\r\n", 65),
+         "024841",
+         "12045",
+         kNotAvailable,
          {"-P0", "-DS -P1", "-Ds -P2"}},
         {"first line empty",
          Prints("\n12045\n", 72),
@@ -204,7 +219,7 @@ TEST_F(VaultSystemTest, UseNetOfTheVaultMakesAnOnyx) {
 }
 
 TEST_F(VaultSystemTest, EveryLoadStartsAfreshAndAssignmentsAreIgnored) {
-    Notebook(Prints("12045\n", 'H'), Prints("CN20451234\n", 'A'));
+    Notebook(Prints("12045\nH\n", 'H'), Prints("CN20451234\nA\n", 'A'));
     VaultSystem system = Loaded();
     system.Identification("x");
     system.SerialNumber("x");
@@ -225,7 +240,7 @@ TEST_F(VaultSystemTest, EveryLoadStartsAfreshAndAssignmentsAreIgnored) {
 
 TEST_F(VaultSystemTest, ARunThatFailsOutrightEndsInTheFallBacks) {
     // On the 95/98/Me family a tool that leaves no exit-code file makes the run itself fail.
-    Notebook(Prints("12045\n", 'H'), Prints("CN20451234\n", 'A'));
+    Notebook(Prints("12045\nH\n", 'H'), Prints("CN20451234\nA\n", 'A'));
     FakeTool("vidavari", {{"-b", Prints("BIOS version: 'QX.M1.12'\n", 0)}});
     vault.write("BIOS.INI", "NewVersion=QX.M1.14\r\n");
     SetPlatformProbe([] { return std::optional<std::uint32_t>(1); });

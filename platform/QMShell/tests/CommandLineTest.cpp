@@ -37,6 +37,8 @@ TEST(CommandLine, WordsQuotesAndRedirection) {
             EXPECT_EQ(line->output->append, c.append) << c.text;
         }
     }
-    for (const char* refused : {"a >", "a > >b", "a >\"\""})
+    // Only plain names of the current directory: nothing absolute, no folder, no way up.
+    for (const char* refused : {"a >", "a > >b", "a >\"\"", "a > /etc/passwd", "a>../x", "a >> sub/log",
+                                "a > .", "a > ..", "a >\"/tmp/x\"", "a>..\\../x/y"})
         EXPECT_FALSE(ParseCommandLine(refused)) << refused;
 }

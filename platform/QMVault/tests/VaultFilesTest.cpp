@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "VaultIo.h"
 #include "nvx/qmvault/FaultSwitch.h"
 #include "nvx/qmvault/TempVault.h"
+#include "nvx/qmvault/VaultMount.h"
 
 namespace nvx::qmvault {
 namespace {
@@ -140,6 +143,50 @@ TEST(VaultFiles, FailedWriteOrCloseKeepsTheOldFile) {
     }
     EXPECT_EQ(vault.read("NETWORK.INI"), "old");
     EXPECT_EQ(vault.entries(), std::vector<std::string>{"NETWORK.INI"});  // no temporary file left
+}
+
+TEST(VaultFiles, NewFilesAreNeverWritableByOthers) {
+    TempVault vault;
+    vault.write("shared.txt", "old");
+    ::chmod((vault.path() / "shared.txt").c_str(), 0664);
+    const mode_t previous = ::umask(0);
+    EXPECT_EQ(WriteVault("new.txt", "x"), 0);
+    EXPECT_EQ(WriteVault("appended.txt", "x", "a"), 0);
+    EXPECT_EQ(WriteVault("shared.txt", "new"), 0);
+    ::umask(previous);
+    const auto mode = [&](const char* name) {
+        struct stat info {};
+        ::stat((vault.path() / name).c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("new.txt"), 0644u);
+    EXPECT_EQ(mode("appended.txt"), 0644u);
+    EXPECT_EQ(mode("shared.txt"), 0664u);  // a replaced file keeps what it had
+}
+
+// The system's reason for a failure reaches the caller in errno, from a real full or read-only
+// file system.
+TEST(VaultFiles, FullOrReadOnlyVaultSaysWhy) {
+    TempVault vault;
+    vault.write("config.sys", "old");
+    const auto attempt = [] {
+        std::string report = "read:" + ReadVault("config.sys").value_or("(none)");
+        errno = 0;
+        const uint32_t handle = waVault_fopen("config.sys", "w");
+        if (handle == 0)
+            return report + " open:" + std::strerror(errno);
+        const std::string content(64 * 1024, 'x');
+        waVault_fwrite(content.data(), 1, static_cast<int32_t>(content.size()), handle);
+        return report + " close:" + std::strerror(waVault_fclose(handle)) +
+               " after:" + ReadVault("config.sys").value_or("(none)");
+    };
+    const auto full = InVaultThatIs(VaultState::Full, vault.path(), attempt);
+    const auto readOnly = InVaultThatIs(VaultState::ReadOnly, vault.path(), attempt);
+    if (!full || !readOnly)
+        GTEST_SKIP() << "no mount namespaces here";
+    EXPECT_EQ(*full, std::string("read:old close:") + std::strerror(ENOSPC) + " after:old");
+    EXPECT_EQ(*readOnly, std::string("read:old open:") + std::strerror(EROFS));
+    EXPECT_EQ(vault.read("config.sys"), "old");
 }
 
 TEST(VaultFiles, FaultSwitch) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "VaultIo.h"
@@ -44,8 +45,12 @@ TEST(VaultNames, ExactMatchWinsOverOtherCase) {
 
 TEST(VaultNames, MissingFileOrFolder) {
     TempVault vault;
+    errno = 0;
     EXPECT_EQ(waVault_fopen("absent.txt", "r"), 0u);
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
     EXPECT_EQ(waVault_fopen("nofolder\\new.txt", "w"), 0u);  // folders are never created
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_NE(waVault_delete("absent.txt"), 0);
     vault.write("sub/file.txt", "x");
     EXPECT_EQ(waVault_fopen("sub", "r"), 0u);  // a folder is not a file
@@ -81,6 +86,31 @@ TEST(VaultNames, NamesThatLeaveTheVaultAreRefused) {
     EXPECT_EQ(vault.read("sub/inner.txt"), "inside");
     EXPECT_TRUE(fs::is_symlink(vault.path() / "linkfile.txt"));
     EXPECT_EQ(fs::directory_iterator(vault.outside() / "elsewhere")->path().filename(), "passwd");
+}
+
+TEST(VaultNames, NamesAFatPartitionCannotHoldAreRefusedAtOpen) {
+    TempVault vault;
+    vault.write("sub/inner.txt", "inside");
+    const std::string longest(255, 'n');
+    for (const std::string& name : std::vector<std::string>{
+             "config.sys.", "config.sys ", "sub.\\inner.txt", "sub \\inner.txt", "CON", "con.txt", "Nul",
+             "sub\\PRN.LOG", "aux", "COM1", "lpt9.txt", "CON\\x.txt", longest + "n", longest + "n\\x.txt"}) {
+        SCOPED_TRACE(name);
+        for (const char* mode : {"r", "w", "a"}) {
+            errno = 0;
+            EXPECT_EQ(waVault_fopen(name.c_str(), mode), 0u);
+            EXPECT_EQ(errno, EINVAL);  // refused as a name, before anything is looked up
+        }
+    }
+    EXPECT_EQ(vault.entries(), std::vector<std::string>{"sub"});
+    EXPECT_EQ(vault.entries("sub"), std::vector<std::string>{"inner.txt"});
+    // Names that only resemble them are ordinary files.
+    for (const std::string& name : {std::string("CONFIG.SYS"), std::string("COM10.TXT"), std::string("LPT.TXT"),
+                                    std::string(".hidden"), longest}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WriteVault(name, "x"), 0);
+        EXPECT_EQ(ReadVault(name), "x");
+    }
 }
 
 TEST(VaultNames, PresenceNeedsAWritableFolder) {

@@ -103,6 +103,13 @@ TEST(RegText, ReadsWhatOtherWritersProduce) {
     EXPECT_EQ(key->FindValue("Bin")->data, Bytes({10, 11, 12}));
     EXPECT_EQ(key->FindValue("D")->data, Bytes({42, 0, 0, 0}));
 
+    // A list that is only blanks and a continuation (the line after it blank too) is empty; the
+    // reader once looked one byte before it for another backslash.
+    const auto blanks = ParseRegText(Header() + "[HKEY_LOCAL_MACHINE\\A]\r\n\"E\"=hex: \\\r\n \t\r\n\"F\"=hex:\\\r\n  \r\n", kRoot);
+    ASSERT_TRUE(blanks.root) << blanks.error;
+    EXPECT_EQ(blanks.root->FindSubKey("A")->FindValue("E")->data, "");
+    EXPECT_EQ(blanks.root->FindSubKey("A")->FindValue("F")->data, "");
+
     const auto empty = ParseRegText("", kRoot);
     ASSERT_TRUE(empty.root);
     EXPECT_EQ(empty.root->SubKeyCount(), 0u);

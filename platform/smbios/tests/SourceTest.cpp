@@ -1,6 +1,7 @@
 // The byte sources: dump files, sysfs-style folders, /dev/mem-like files, the order in which they
 // are tried, and the 32-bit presentation of 64-bit entry points.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -111,6 +112,22 @@ TEST(Sources, SysfsThenDevMemThenNothing) {
     EXPECT_EQ(Locate(*OpenSource("", paths))->table, ForeignMachine().Table());
 
     EXPECT_FALSE(OpenSource("", Nowhere(dir))->ScanWindow());
+}
+
+// Nothing waits for a FIFO's writer: every source is opened without blocking and must be a
+// regular file, or for the memory device a character device.
+TEST(Sources, OnlyRegularFilesOrTheMemoryDeviceAreRead) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "sysfs");
+    ASSERT_EQ(::mkfifo((dir / "sysfs/smbios_entry_point").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "sysfs/DMI").c_str(), 0600), 0);
+
+    EXPECT_FALSE(OpenSource("", {(dir / "sysfs").string(), (dir / "fifo").string()})->ScanWindow());
+    EXPECT_FALSE(OpenDumpFile((dir / "fifo").string())->ScanWindow());
+    EXPECT_FALSE(OpenDumpFile("/dev/zero")->ScanWindow());  // a device is no dump file
+    EXPECT_FALSE(OpenDevMem(dir.path().string())->ScanWindow());
+    EXPECT_TRUE(OpenDevMem("/dev/zero")->ScanWindow());  // the memory device is one
 }
 
 TEST(Sources, BrokenInputsGiveNoTableOrShortReads) {

@@ -54,6 +54,9 @@ public:
     // Buffer then holds only part of the file, and callers that would write it back must not.
     // (The library gives both the same way, so ErrorCode does not tell them apart.)
     bool ReadFailed() const { return readFailed_; }
+    // The system's reason (an errno value) behind the last failed read, close or reopen, 0 when
+    // none was given.
+    int32_t SystemError() const { return systemError_; }
 
 private:
     friend class INVXWvault;
@@ -71,6 +74,7 @@ private:
     int32_t openMode_ = 0;
     int32_t size_ = 0;
     bool readFailed_ = false;
+    int32_t systemError_ = 0;
     std::string modeLetter_;  // "r", "w", "a", or empty for an unknown open mode
 };
 

@@ -25,10 +25,14 @@ public:
     void ErrorCode(int32_t) {}
     const std::string& ErrorDescription() const { return errorDescription_; }
     void ErrorDescription(const std::string&) {}
+    // The system's reason (an errno value) behind the last failed FileOpen or IsPresent, 0 when
+    // none was given. Kept apart from ErrorCode, whose values callers know.
+    int32_t SystemError() const { return systemError_; }
 
 private:
     int32_t errorCode_ = 0;
     std::string errorDescription_;
+    int32_t systemError_ = 0;
 };
 
 }  // namespace nvxwin

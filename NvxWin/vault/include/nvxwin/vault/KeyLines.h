@@ -26,8 +26,10 @@ void LoadKeyLines(std::string_view text, Dictionary& table);
 
 // `text` with every line of a key that `table` holds rewritten as the key (as the line spells it,
 // trimmed), "=", the table's value and CR LF, and the table's new keys (NewKey set, in table
-// order) written right below each line that reads "[GENERAL]" ignoring case and is followed by
-// another line. Other lines come back byte for byte, except that lone CRs become CR LF.
+// order) written right below each line that reads "[GENERAL]" ignoring case and blanks around
+// it. Without such a line, new keys go into a "[GENERAL]" section added at the end. Lines end in
+// CR LF. Other lines come back byte for byte, except that lone CRs become CR LF and a "[GENERAL]"
+// head that ends the text gets its line end.
 std::string RewriteKeyLines(std::string_view text, const Dictionary& table);
 
 }  // namespace nvxwin

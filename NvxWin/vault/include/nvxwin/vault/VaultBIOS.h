@@ -15,7 +15,8 @@ public:
     // LoadValues, then whether "BIOS.INI" holds a "NewVersion" key.
     bool CanUpdate();
     // Schedules the off-line BIOS flash, clearing the BIOS settings when pClear is set. False when
-    // the Vault is absent or a file could not be opened, read or written.
+    // the Vault is absent or a file could not be read or written; then nothing is scheduled
+    // ("config.sys" and "vaultconf.ini" are as they were).
     bool Update(bool pClear);
     // Why the last Update failed, for the user; empty after a success.
     const std::string& LastError() const { return lastError_; }

@@ -3,7 +3,7 @@
 // (HKEY_LOCAL_MACHINE\Software\Quorvan-Miradex\Norvex for Windows\Settings\Connection, values
 // "Type" and "Phonebook") and everything else in the Vault file "NETWORK.INI", which is edited
 // in place: key lines get the current values, missing keys go under "[GENERAL]", and every other
-// line stays as it was.
+// line stays as it was (a file without "[GENERAL]", or no file, gets that section).
 #include <string>
 
 #include "nvxwin/vault/Dictionary.h"
@@ -55,9 +55,9 @@ private:
 
     std::string connectionType_;
     std::string phonebook_;
-    std::string fileText_;     // "NETWORK.INI" as last loaded
-    bool unreadFile_ = false;
-    std::string lastError_;  // the last load opened the file but could not read it
+    std::string fileText_;      // "NETWORK.INI" as last loaded
+    std::string unreadReason_;  // why the last load opened the file but could not read it
+    std::string lastError_;
     Dictionary table_;
 };
 

@@ -13,13 +13,14 @@ public:
     // Reads the ticket and sets every member. A missing Vault or file (or one that cannot be
     // read) leaves the object as it was; a malformed file gives partial values.
     void LoadValues();
-    // Writes the ticket in the fixed layout. Writes nothing unless a load has found the file:
-    // a ticket never read has no preamble or trailer to keep. False when it could not be
-    // written; LastError then says why.
+    // Writes the ticket in the fixed layout (the file as it was read while no value has changed).
+    // Writes nothing unless a load has found the file: a ticket never read has no preamble or
+    // trailer to keep. False when it could not be written, or when the loaded file's sections
+    // were out of order (it is never overwritten then); LastError then says why.
     bool SaveValues();
     // Schedules the off-line diagnostics run that refreshes the ticket. `ComputerType` is the
     // SystemType of VaultSystem; "vaultconf.ini" is edited unless it is "MERIDIAN". False when
-    // the Vault is absent or a file could not be opened, read or written.
+    // the Vault is absent or a file could not be read or written; then nothing is scheduled.
     bool Update(const std::string& ComputerType);
     // Why the last SaveValues or Update failed, for the user; empty after a success.
     const std::string& LastError() const { return lastError_; }
@@ -47,6 +48,7 @@ public:
 
 private:
     SupportTicketPieces pieces_;
+    SupportTicketPieces loadedPieces_;  // as the last load cut them
     std::string supportTicket_;
     bool isPresent_ = false;
     std::string lastError_;

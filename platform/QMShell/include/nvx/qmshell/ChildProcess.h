@@ -18,7 +18,9 @@ public:
     // environment and current directory, with a clear signal mask. When `output` is given the
     // child's standard output goes to that file: created 0600 (an existing regular file is
     // truncated, or appended to), never through a symbolic link, never a device or a pipe.
-    // Null when the program or the output file cannot be opened.
+    // Otherwise it goes to /dev/null, as the child's standard error always does: nothing a child
+    // writes reaches the caller's own streams. Null when the program or the output file cannot
+    // be opened.
     static std::unique_ptr<ChildProcess> Start(const std::string& program,
                                                const std::vector<std::string>& arguments,
                                                const std::optional<Redirection>& output = std::nullopt);

@@ -4,8 +4,10 @@
 // The text is split into words at blanks and tabs; double quotes group blanks into a word and
 // are removed (`""` is an empty word). An unquoted ">" ends the word before it and sends the
 // program's standard output to the file named by what follows it, the next word when nothing
-// follows directly: "-DS -P1>_nvxw.$$$" and "-b > _nvxw.$$$" both redirect. ">>" appends. No
-// other character has a meaning: ";", "|", "$" and "`" reach the program as they stand.
+// follows directly: "-DS -P1>_nvxw.$$$" and "-b > _nvxw.$$$" both redirect. ">>" appends. The
+// file is a plain name in the current directory: a name with a "/" (absolute, a folder, "..")
+// is refused, as the program's own redirections never need one. No other character has a
+// meaning: ";", "|", "$" and "`" reach the program as they stand.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@
 namespace nvx::qmshell {
 
 struct Redirection {
-    std::string file;  // relative to the current directory unless absolute
+    std::string file;  // from the text: a plain name in the current directory
     bool append = false;
 };
 
@@ -23,7 +25,7 @@ struct CommandLine {
     std::optional<Redirection> output;  // the last redirection wins
 };
 
-// nullopt when a ">" is followed by no file name.
+// nullopt when a ">" is followed by no file name, or by one that is not a plain name.
 std::optional<CommandLine> ParseCommandLine(std::string_view text);
 
 }  // namespace nvx::qmshell

@@ -1,6 +1,7 @@
 #pragma once
 // Fault switch for tests: makes the Vault library behave as missing or as failing, so that the
 // callers' error paths can be driven without a broken disk.
+#include <chrono>
 #include <cstdint>
 
 namespace nvx::qmvault {
@@ -33,6 +34,20 @@ public:
 
 private:
     uint32_t previous_;
+};
+
+// How long a commit waits for another process's commit in the same folder before it fails with
+// EWOULDBLOCK: 10 s unless a test shortens it for a scope.
+std::chrono::milliseconds CommitLockWait();
+class ScopedCommitLockWait {
+public:
+    explicit ScopedCommitLockWait(std::chrono::milliseconds wait);
+    ~ScopedCommitLockWait();
+    ScopedCommitLockWait(const ScopedCommitLockWait&) = delete;
+    ScopedCommitLockWait& operator=(const ScopedCommitLockWait&) = delete;
+
+private:
+    std::chrono::milliseconds previous_;
 };
 
 }  // namespace nvx::qmvault

@@ -8,7 +8,13 @@
 //
 // Writing is transactional: "w" and "a" write into a temporary file beside the target, and
 // waVault_fclose makes it the file (fsync, rename, fsync of the folder). A crash or a failed
-// write leaves the previous file whole.
+// write leaves the previous file whole. Commits in one folder take turns across processes, so
+// appenders never lose each other's lines. New files are created 0644 at most (the umask may
+// take more away); a replaced file keeps its permissions.
+//
+// As in the C library, a call that fails leaves the system's reason in errno: EINVAL for a name
+// that is refused, ENOENT for a missing file, folder or Vault, ENOSPC, EROFS, EACCES, ... as the
+// file system gives them.
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -19,9 +25,10 @@ extern "C" {
 int32_t waVault_is_present(void);
 
 // Opens a Vault file. mode is "r" (read from the start), "w" (replace the file at close) or "a"
-// (append; the result also replaces the file at close); a trailing "b" or "t" is accepted.
-// Gives a non-zero handle, or 0 on failure. "r" needs an existing regular file; "w" and "a"
-// need the folder to exist and keep the case of an existing file of that name.
+// (append: what is written goes after the file's content as it is at close, and the result
+// also replaces the file then); a trailing "b" or "t" is accepted. Gives a non-zero handle, or 0
+// on failure (errno says why). "r" needs an existing regular file; "w" and "a" need the folder
+// to exist and keep the case of an existing file of that name. A read-only Vault can be read.
 uint32_t waVault_fopen(const char* name, const char* mode);
 
 // Reads up to count elements of size bytes; gives the number of whole elements read, 0 at the
@@ -78,6 +85,11 @@ namespace nvx::qmvault {
 // library is linked in); false while a test has switched the library to missing (FaultSwitch.h),
 // which callers must treat as a library that could not be loaded.
 bool LibraryLoaded();
+
+// Why the Vault cannot be used as a whole: 0 when its folder is there and can be read and
+// written, otherwise the system's reason (ENOENT when it is missing or not set, ENOTDIR, EACCES,
+// EROFS, ...), for messages that tell a read-only Vault from a missing one.
+int32_t VaultProblem();
 
 }  // namespace nvx::qmvault
 #endif

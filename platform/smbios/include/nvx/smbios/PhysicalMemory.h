@@ -64,11 +64,17 @@ private:
 // Physical memory read from a file with pread: /dev/mem (the window at file offset 0xF0000) or a
 // `dmidecode --dump-bin` file (the window at file offset 0, the table at the file offset that its
 // entry point names, so addresses are file offsets).
+// Opens `path` read-only without blocking (a FIFO or a terminal cannot hold the caller up) and
+// gives the descriptor only when the file is a regular file, or also a character device when
+// `deviceToo` (the memory device); -1 otherwise. The descriptor is left blocking for reads.
+int OpenSourceFile(const std::string& path, bool deviceToo = false);
+
 class FileMemory : public PhysicalMemory {
 public:
-    // Opens `path` read-only; nullptr when it cannot be opened.
+    // Opens `path` read-only as OpenSourceFile does; nullptr when it cannot be opened or is not
+    // a regular file (or a character device, when `deviceToo`).
     static std::unique_ptr<FileMemory> Open(const std::string& path, std::uint64_t windowOffset,
-                                            std::string description);
+                                            std::string description, bool deviceToo = false);
     ~FileMemory() override;
 
     std::optional<Bytes> ScanWindow() override;
