@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <utility>
 
@@ -68,6 +71,57 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// The hive's temporary copies are its name, a dot and mkostemp's six characters.
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+std::chrono::milliseconds& LockWait() {
+    static std::chrono::milliseconds wait(5000);
+    return wait;
+}
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    time_t modified;
+    long modifiedNs;
+    time_t changed;
+    long changedNs;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct KeptSnapshot {
+    FileIdentity identity;
+    std::shared_ptr<const Key> root;
+};
+
+std::mutex& SnapshotMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, KeptSnapshot>& Snapshots() {
+    static auto* kept = new std::map<std::string, KeptSnapshot>;
+    return *kept;
+}
+
+// A lock file made by an older version, or by another user, is made the hive owner's and 0600;
+// one that cannot be made so is not trusted.
+Status GuardLockFile(int fd, const std::filesystem::path& folder, const std::filesystem::path& file) {
+    struct stat lockInfo {};
+    struct stat folderInfo {};
+    if (::fstat(fd, &lockInfo) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0)
+        return SystemFailure(errno, ERROR_CANTWRITE, file, "its lock file cannot be checked");
+    if (!S_ISREG(lockInfo.st_mode))
+        return Failure(ERROR_CANTWRITE, file, "its lock file is not a regular file");
+    if (lockInfo.st_uid != folderInfo.st_uid && ::fchown(fd, folderInfo.st_uid, folderInfo.st_gid) != 0)
+        return Failure(ERROR_CANTWRITE, file, "its lock file belongs to another user");
+    if ((lockInfo.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+        return SystemFailure(errno, ERROR_CANTWRITE, file, "its lock file cannot be made private");
+    return {};
+}
+
 }  // namespace
 
 HiveFile::HiveFile(std::filesystem::path file, std::string rootName, bool privateToUser)
@@ -82,8 +136,43 @@ Status HiveFile::Load(std::unique_ptr<Key>& root) const {
         }
         return SystemFailure(errno, ERROR_CANTREAD, file_, "cannot be opened");
     }
+    return Parse(fd.get(), root);
+}
+
+Status HiveFile::Snapshot(std::shared_ptr<const Key>& root) const {
+    FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            root = std::make_shared<const Key>(rootName_);
+            return {};
+        }
+        return SystemFailure(errno, ERROR_CANTREAD, file_, "cannot be opened");
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
+        return SystemFailure(errno, ERROR_CANTREAD, file_, "cannot be read");
+    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
+                                info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+    {
+        std::lock_guard lock(SnapshotMutex());
+        if (const auto kept = Snapshots().find(file_.string());
+            kept != Snapshots().end() && kept->second.identity == identity) {
+            root = kept->second.root;
+            return {};
+        }
+    }
+    std::unique_ptr<Key> parsed;
+    if (auto status = Parse(fd.get(), parsed); !status.ok())
+        return status;
+    root = std::shared_ptr<const Key>(std::move(parsed));
+    std::lock_guard lock(SnapshotMutex());
+    Snapshots()[file_.string()] = {identity, root};
+    return {};
+}
+
+Status HiveFile::Parse(int fd, std::unique_ptr<Key>& root) const {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
         return SystemFailure(errno, ERROR_CANTREAD, file_, "cannot be read");
     if (!S_ISREG(info.st_mode))
         return Failure(ERROR_BADDB, file_, "is not a regular file; it is left untouched");
@@ -93,7 +182,7 @@ Status HiveFile::Load(std::unique_ptr<Key>& root) const {
     std::string text;
     char buffer[65536];
     while (true) {
-        const auto n = ::read(fd.get(), buffer, sizeof buffer);
+        const auto n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -113,6 +202,10 @@ Status HiveFile::Load(std::unique_ptr<Key>& root) const {
     return {};
 }
 
+void HiveFile::SetLockWait(std::chrono::milliseconds wait) {
+    LockWait() = wait;
+}
+
 Status HiveFile::Update(const Change& change) const {
     std::error_code error;
     const auto folder = file_.parent_path();
@@ -125,16 +218,25 @@ Status HiveFile::Update(const Change& change) const {
             ::chmod(folder.c_str(), 0700);
     }
 
+    // Only the hive's owner may hold its lock: a lock file that others can open would let any
+    // local user stop every write by holding it.
     const auto lockPath = file_.string() + ".lock";
-    FileDescriptor lock(
-        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, private_ ? 0600 : 0644));
+    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
         return SystemFailure(errno, ERROR_CANTWRITE, file_, "its lock file cannot be opened");
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
+    if (auto status = GuardLockFile(lock.get(), folder, file_); !status.ok())
+        return status;
+    const auto deadline = std::chrono::steady_clock::now() + LockWait();
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return SystemFailure(errno, ERROR_CANTWRITE, file_, "cannot be locked");
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Failure(ERROR_CANTWRITE, file_,
+                           "another program has held its lock (" + lockPath + ") too long; nothing was written");
+        std::this_thread::sleep_for(kLockRetry);
     }
 
+    RemoveAbandonedTemporaries();
     std::unique_ptr<Key> root;
     if (auto status = Load(root); !status.ok())
         return status;
@@ -147,6 +249,23 @@ Status HiveFile::Update(const Change& change) const {
     // The lock goes with the descriptor.
 }
 
+// A writer killed between creating its temporary copy and renaming it leaves the copy behind.
+// Under the lock no other writer has one open, so every temporary of this hive is abandoned.
+void HiveFile::RemoveAbandonedTemporaries() const {
+    const auto folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+    const std::string prefix = file_.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + kTemporarySuffixLength || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.substr(prefix.size()) == "lock")
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlink(entry.path().c_str());
+    }
+}
+
 Status HiveFile::Write(const Key& root) const {
     mode_t mode = private_ ? 0600 : 0644;
     if (struct stat info{}; ::stat(file_.c_str(), &info) == 0)
@@ -157,7 +276,7 @@ Status HiveFile::Write(const Key& root) const {
     if (text.size() > static_cast<std::size_t>(kMaxHiveSize))
         return Failure(ERROR_CANTWRITE, file_, "the change would make it larger than a hive may be");
 
-    std::string tempPath = file_.string() + ".XXXXXX";
+    std::string tempPath = file_.string() + "." + std::string(kTemporarySuffixLength, 'X');
     FileDescriptor temp(::mkostemp(tempPath.data(), O_CLOEXEC));
     if (temp.get() < 0)
         return SystemFailure(errno, ERROR_CANTWRITE, file_, "a temporary file cannot be created");

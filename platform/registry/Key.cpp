@@ -13,6 +13,18 @@ std::string FoldName(std::string_view name) {
     return folded;
 }
 
+Key::~Key() {
+    std::vector<std::unique_ptr<Key>> doomed;
+    for (auto& [folded, key] : subKeys_) doomed.push_back(std::move(key));
+    subKeys_.clear();
+    while (!doomed.empty()) {
+        std::unique_ptr<Key> key = std::move(doomed.back());
+        doomed.pop_back();
+        for (auto& [folded, sub] : key->subKeys_) doomed.push_back(std::move(sub));
+        key->subKeys_.clear();
+    }  // each key dies with no sub-keys left, so no destructor goes deeper than one level
+}
+
 const Value* Key::FindValue(std::string_view name) const {
     const auto it = valueIndex_.find(FoldName(name));
     return it == valueIndex_.end() ? nullptr : &values_[it->second];

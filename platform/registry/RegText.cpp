@@ -212,12 +212,15 @@ private:
             return "a key lies outside " + std::string(rootName_);
         current_ = root_;
         keySeen_ = true;
+        std::size_t depth = 0;
         while (slash != std::string_view::npos) {
             line.remove_prefix(slash + 1);
             slash = line.find('\\');
             const auto name = line.substr(0, slash);
             if (!IsStorableKeyName(name))
                 return "a key name is empty or invalid";
+            if (++depth > kMaxKeyDepth)
+                return "a key lies deeper than " + std::to_string(kMaxKeyDepth) + " levels";
             current_ = &current_->AddSubKey(name);
         }
         return {};

@@ -123,12 +123,13 @@ LONG BaseKeyForChange(const KeyRef& ref, Key& root, bool create, Key*& base, boo
     return ERROR_SUCCESS;
 }
 
-// Reads the hive of `ref` and finds the key `subKey` below it.
-LONG FindKey(const KeyRef& ref, const char* subKey, std::unique_ptr<Key>& root, const Key*& key) {
+// Reads the hive of `ref` (its kept parse while the file is unchanged) and finds the key `subKey`
+// below it.
+LONG FindKey(const KeyRef& ref, const char* subKey, std::shared_ptr<const Key>& root, const Key*& key) {
     const auto path = SplitKeyPath(subKey);
     if (!path)
         return ERROR_BAD_PATHNAME;
-    if (const LONG code = Report(FileOf(ref.hive).Load(root)); code != ERROR_SUCCESS)
+    if (const LONG code = Report(FileOf(ref.hive).Snapshot(root)); code != ERROR_SUCCESS)
         return code;
     const Key* base = nullptr;
     if (const LONG code = BaseKey(ref, *root, base); code != ERROR_SUCCESS)
@@ -193,9 +194,11 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM ac
         return ERROR_BAD_PATHNAME;
     if (!path->empty() && !(ref->access & KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
+    if (ref->path.size() + path->size() > kMaxKeyDepth)
+        return ERROR_BAD_PATHNAME;
 
     // An existing key is opened without the write lock, so a reader needs no write access.
-    std::unique_ptr<Key> current;
+    std::shared_ptr<const Key> current;
     const Key* existing = nullptr;
     const LONG found = FindKey(*ref, subKey, current, existing);
     if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND)
@@ -231,7 +234,7 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM access, PHKEY resu
     const auto ref = Handles().Find(key);
     if (!ref)
         return ERROR_INVALID_HANDLE;
-    std::unique_ptr<Key> root;
+    std::shared_ptr<const Key> root;
     const Key* found = nullptr;
     if (const LONG code = FindKey(*ref, subKey, root, found); code != ERROR_SUCCESS)
         return code;
@@ -252,7 +255,7 @@ LONG RegCloseKey(HKEY key) {
 namespace {
 
 // Reads the hive behind an open key for a call that needs `access` on it, and finds the key.
-LONG ReadOpenKey(HKEY key, REGSAM access, std::unique_ptr<Key>& root, const Key*& found) {
+LONG ReadOpenKey(HKEY key, REGSAM access, std::shared_ptr<const Key>& root, const Key*& found) {
     const auto ref = Handles().Find(key);
     if (!ref)
         return ERROR_INVALID_HANDLE;
@@ -264,7 +267,7 @@ LONG ReadOpenKey(HKEY key, REGSAM access, std::unique_ptr<Key>& root, const Key*
 }  // namespace
 
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
-    std::unique_ptr<Key> root;
+    std::shared_ptr<const Key> root;
     const Key* found = nullptr;
     if (const LONG code = ReadOpenKey(key, KEY_QUERY_VALUE, root, found); code != ERROR_SUCCESS)
         return code;
@@ -352,7 +355,7 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, char* className,
                   DWORD* classLength, FILETIME* lastWriteTime) {
-    std::unique_ptr<Key> root;
+    std::shared_ptr<const Key> root;
     const Key* found = nullptr;
     if (const LONG code = ReadOpenKey(key, KEY_ENUMERATE_SUB_KEYS, root, found); code != ERROR_SUCCESS)
         return code;
@@ -372,7 +375,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, 
 
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, DWORD* type, BYTE* data,
                   DWORD* dataSize) {
-    std::unique_ptr<Key> root;
+    std::shared_ptr<const Key> root;
     const Key* found = nullptr;
     if (const LONG code = ReadOpenKey(key, KEY_QUERY_VALUE, root, found); code != ERROR_SUCCESS)
         return code;

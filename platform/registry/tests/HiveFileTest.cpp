@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -99,4 +102,77 @@ TEST(HiveFile, ForeignFilesAreRefusedAndLeftByteIdentical) {
     std::filesystem::create_directories(dir / "hives/HKLM.reg");  // a folder where the hive should be
     std::unique_ptr<Key> root;
     EXPECT_EQ(MachineHive(dir).Load(root).code, ERROR_BADDB);
+}
+
+// Any local user could once freeze every write by holding a world-readable lock file.
+TEST(HiveFile, TheLockIsTheOwnersAndAHeldOneFailsTheWriteInTime) {
+    TempDir dir;
+    const auto hive = MachineHive(dir);
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
+    const auto lockPath = hive.Path().string() + ".lock";
+    ::chmod(lockPath.c_str(), 0644);  // as an older version made it
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);  // or another user planted it
+    }
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "B", "2", m); }).ok());
+    struct stat info {};
+    ASSERT_EQ(::stat(lockPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    const int holder = ::open(lockPath.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    HiveFile::SetLockWait(std::chrono::milliseconds(200));
+    const auto before = ReadFile(hive.Path());
+    const auto status = hive.Update([](Key& r, bool& m) { return SetText(r, "C", "3", m); });
+    HiveFile::SetLockWait(std::chrono::milliseconds(5000));
+    ::close(holder);
+    EXPECT_EQ(status.code, ERROR_CANTWRITE);
+    EXPECT_NE(status.message.find("lock"), std::string::npos) << status.message;
+    EXPECT_EQ(ReadFile(hive.Path()), before);
+}
+
+TEST(HiveFile, AbandonedTemporaryCopiesGoAtTheNextWrite) {
+    TempDir dir;
+    const auto hive = MachineHive(dir);
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
+    // What a writer killed before its rename leaves; and files that only look similar.
+    nvx::test::WriteFile(dir / "hives/HKLM.reg.a1B2c3", std::string(4096, 'x'));
+    nvx::test::WriteFile(dir / "hives/HKLM.reg.bak", "keep");
+    nvx::test::WriteFile(dir / "hives/HKCU.reg.a1B2c3", "keep");
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "B", "2", m); }).ok());
+    EXPECT_FALSE(std::filesystem::exists(dir / "hives/HKLM.reg.a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "hives/HKLM.reg.bak"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "hives/HKCU.reg.a1B2c3"));
+}
+
+TEST(HiveFile, DepthIsBoundedAndDeepTreesDieWithoutRecursion) {
+    TempDir dir;
+    const auto hive = MachineHive(dir);
+    std::filesystem::create_directories(dir / "hives");
+    std::string deep = std::string(kRegHeader) + "\n\n[HKEY_LOCAL_MACHINE";
+    for (std::size_t i = 0; i <= kMaxKeyDepth; ++i) deep += "\\k";
+    nvx::test::WriteFile(hive.Path(), deep + "]\n");
+    std::unique_ptr<Key> root;
+    EXPECT_EQ(hive.Load(root).code, ERROR_BADDB);
+
+    auto tower = std::make_unique<Key>("root");
+    Key* top = tower.get();
+    for (int i = 0; i < 200000; ++i) top = &top->AddSubKey("k");
+    tower.reset();  // a recursive teardown would exhaust the stack here
+}
+
+// A caller walking a key value by value must not read and parse the hive for each value.
+TEST(HiveFile, SnapshotsAreKeptWhileTheFileIsUnchanged) {
+    TempDir dir;
+    const auto hive = MachineHive(dir);
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
+    std::shared_ptr<const Key> first, second, third;
+    ASSERT_TRUE(hive.Snapshot(first).ok());
+    ASSERT_TRUE(hive.Snapshot(second).ok());
+    EXPECT_EQ(first, second);
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "2", m); }).ok());
+    ASSERT_TRUE(hive.Snapshot(third).ok());
+    EXPECT_NE(third, first);
+    EXPECT_EQ(third->FindSubKey("Software")->FindValue("A")->data, std::string("2") + '\0');
 }

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -49,6 +52,31 @@ TEST(SingleInstance, SecondHolderSeesThePreviousInstance) {
     }
     SingleInstance again("NvxWinTest");
     EXPECT_FALSE(again.PreviousInstance());
+}
+
+// Without a runtime folder the lock goes to the shared temp folder, where another user may have
+// planted a file under its name and hold it: that lock is not ours and stops nobody.
+TEST(SingleInstance, ALockFileOfAnotherUserIsNotTrusted) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file another user's";
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv tmp("TMPDIR", dir.path().string());
+    ScopedEnv home("HOME", (dir / "home").string());
+    std::filesystem::create_directories(dir / "home");
+    const auto planted = dir / ("NvxWinTest-" + std::to_string(::getuid()) + ".lock");
+    nvx::test::WriteFile(planted, "");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    ::chmod(planted.c_str(), 0666);
+    const int attacker = ::open(planted.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(attacker, LOCK_EX), 0);
+    {
+        SingleInstance first("NvxWinTest");
+        EXPECT_FALSE(first.PreviousInstance());
+        SingleInstance second("NvxWinTest");
+        EXPECT_TRUE(second.PreviousInstance()) << "the user's own instances still see each other";
+    }
+    ::close(attacker);
 }
 
 TEST(EventPump, HooksReplaceAndRestore) {

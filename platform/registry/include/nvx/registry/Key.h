@@ -26,6 +26,8 @@ std::string FoldName(std::string_view name);
 class Key {
 public:
     explicit Key(std::string name = {}) : name_(std::move(name)) {}
+    // Tears the tree down without recursion: a hive's depth must not decide the stack's.
+    ~Key();
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
 
@@ -67,6 +69,7 @@ std::optional<std::vector<std::string>> SplitKeyPath(const char* path);
 // True when a key or value name can be stored: no control characters (the hive text is one
 // line per entry) and no longer than Windows allows. Key names may hold no backslash either.
 inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxKeyDepth = 512;  // levels below a hive's root, as Windows allows
 inline constexpr std::size_t kMaxValueNameLength = 16383;
 bool IsStorableValueName(std::string_view name);
 bool IsStorableKeyName(std::string_view name);
