@@ -22,6 +22,7 @@
 #include "nvx/synapse/PackageArchive.h"
 #include "nvx/synapse/PrivateFolder.h"
 #include "nvx/synapse/SerialStore.h"
+#include "nvx/synapse/StagingFolder.h"
 #include "nvx/synapse/UpdateServerSettings.h"
 #include "nvx/synapse/UtcTime.h"
 #include "nvx/synapse/VaultFiles.h"
@@ -394,7 +395,7 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
     if (unsafe(setup_.installerPath, " \"><"))
         throw ActionFailure{
             -1, "The installer's path cannot be named on a command line: " + setup_.installerPath};
-    const auto folder = MakePrivateFolder(setup_.tempFolder, "nvx-package.");
+    const auto folder = MakePrivateFolder(setup_.tempFolder, kStagingPrefix);
     if (!folder)
         throw ActionFailure{-1, "Cannot make a private folder in " + setup_.tempFolder};
     FolderGuard guard(*folder);
@@ -402,7 +403,7 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
         throw ActionFailure{-1, "The staging folder cannot be named on a command line: " + *folder};
 
     RefuseDowngrade(found.package);  // the Vault may have changed since the search
-    const std::string archivePath = *folder + "/package.tar";
+    const std::string archivePath = *folder + "/" + kStagedArchive;
     DownloadToFile(found.url, found.package, archivePath, 0, 95);
     ThrowIfAborted();
     try {
@@ -411,7 +412,7 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
         throw ActionFailure{-1, std::string("The package is refused: ") + error.what()};
     }
     const nlohmann::json install = {{"version", found.package.version}, {"sha256", found.package.sha256}};
-    const int fd = ::open((*folder + "/install.json").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const bool written = fd >= 0 && WriteAll(fd, install.dump());
     if (fd >= 0)
         ::close(fd);
