@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +12,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "nvx/files/ReplaceFile.h"
+
 namespace nvx::synapse {
 namespace {
 
 constexpr const char* kLockName = ".lock";
-constexpr std::string_view kTempMark = ".serial.tmp.";
 
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
@@ -43,18 +43,6 @@ void CheckPrivate(const struct stat& info, const std::string& path) {
     if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0)
         throw SerialStoreError("The update state " + path +
                                " may be changed by another user: it must belong to this user, mode 0700 or 0600");
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -106,20 +94,8 @@ std::uint64_t SerialStore::Read(const std::string& keyId) const {
 
 void SerialStore::Write(const std::string& keyId, std::uint64_t serial) const {
     const std::string path = SerialFile(keyId);
-    std::string temp = folder_ + "/" + keyId + std::string(kTempMark) + "XXXXXX";
-    const Descriptor fd(::mkstemp(temp.data()));  // 0600
-    if (fd.get() < 0)
-        throw SerialStoreError(Reason("Cannot write the update state in", folder_, errno));
-    const bool written = WriteAll(fd.get(), std::to_string(serial) + "\n") && ::fsync(fd.get()) == 0;
-    const int error = errno;
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int failure = written ? errno : error;
-        ::unlink(temp.c_str());
-        throw SerialStoreError(Reason("Cannot write the update state", path, failure));
-    }
-    const Descriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());  // the rename itself reaches the disk
+    if (const int error = nvx::files::ReplaceFile(path, std::to_string(serial) + "\n", 0600); error != 0)
+        throw SerialStoreError(Reason("Cannot write the update state", path, error));
 }
 
 std::uint64_t SerialStore::Highest(const std::string& keyId) const {
@@ -139,7 +115,7 @@ Admission SerialStore::Admit(const std::string& keyId, std::uint64_t serial) con
     // Temporary files of a writer that died before its rename are left-overs: never read, removed.
     if (DIR* dir = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(dir))
-            if (std::string_view(entry->d_name).find(kTempMark) != std::string_view::npos)
+            if (nvx::files::IsAbandonedTemporary(entry->d_name))
                 ::unlinkat(::dirfd(dir), entry->d_name, 0);
         ::closedir(dir);
     }
