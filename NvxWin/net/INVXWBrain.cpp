@@ -9,6 +9,7 @@
 #include "nvx/system/Locale.h"
 #include "nvx/system/Paths.h"
 #include "nvx/system/TempFiles.h"
+#include "nvxwin/net/EngineFolder.h"
 #include "nvxwin/net/EnginePaths.h"
 
 namespace nvxwin {
@@ -80,9 +81,17 @@ INVXWBrain::~INVXWBrain() {
 void INVXWBrain::LoadSynapse() {
     if (brain_)
         return;
-    engineFolder_ = nvx::sys::ProgramFolder();
+    const std::string programFolder = nvx::sys::ProgramFolder();
+    const EngineFolder home = PrepareEngineFolder(programFolder);
+    engineFolder_ = home.folder;
     startError_.clear();
-    brain_ = SynapseEngine::Start(engineFolder_ + "/" + kEngineProgram, startError_);
+    if (!home.problem.empty()) {
+        startError_ = "Cannot prepare the search engine's folder: " + home.problem;
+        return;
+    }
+    // The engine may run outside the program folder; it names the installer found there.
+    brain_ = SynapseEngine::Start(engineFolder_ + "/" + kEngineProgram, startError_,
+                                  {{"NVX_BIN_DIR", programFolder}});
 }
 
 void INVXWBrain::UnloadSynapse() {

@@ -31,7 +31,7 @@ public:
     std::function<void(bool& Cancel)> QueryAction;
     std::function<void(int32_t lPerc)> progress;
 
-    // Starts the engine program of the program folder, unless one runs already.
+    // Starts the engine program of the engine folder (EngineFolder.h), unless one runs already.
     void LoadSynapse();
     // Ends the engine; its program file may then be replaced.
     void UnloadSynapse();
