@@ -19,14 +19,20 @@ namespace fs = std::filesystem;
 // package upgrade changes.
 constexpr const char* kSeedRecord = "packaged-engine";
 
-// The state folder the installed layout names, if it names one.
+// The state folder the installed layout names, if it names one. Only a file that no other user
+// can have written counts: the engine runs from the folder it names.
 std::string LayoutEngineFolder(const std::string& programFolder) {
-    std::ifstream in(fs::path(programFolder).parent_path() / "engine-folder");
+    const fs::path file = fs::path(programFolder).parent_path() / "engine-folder";
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & 022) != 0)
+        return {};
+    std::ifstream in(file);
     std::string line;
     std::getline(in, line);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
         line.pop_back();
-    return line;
+    return fs::path(line).is_absolute() ? line : std::string();
 }
 
 std::string Identity(const struct stat& info) {

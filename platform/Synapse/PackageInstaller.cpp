@@ -21,6 +21,7 @@
 #include "nvx/synapse/Sha256.h"
 #include "nvx/synapse/StagingFolder.h"
 #include "nvx/synapse/VaultFiles.h"
+#include "nvx/synapse/VaultJournal.h"
 #include "nvx/system/TempFiles.h"
 
 namespace nvx::synapse {
@@ -108,10 +109,17 @@ void CheckRoom(std::uint64_t bytes) {
         throw Failure{kVaultFull, "the package needs " + std::to_string(bytes) + " bytes"};
 }
 
-void WriteFiles(const std::string& archivePath) {
+// Remembers a Vault file before it changes; one that cannot be read is left as it is.
+void Remember(VaultJournal& journal, const std::string& name) {
+    if (!journal.Remember(name))
+        throw Failure{kInstallError, "cannot read " + name + " to keep it until the installation is done"};
+}
+
+void WriteFiles(const std::string& archivePath, VaultJournal& journal) {
     PackageReader reader(archivePath);
     std::vector<char> buffer(1 << 20);
     while (const auto file = reader.Next()) {
+        Remember(journal, file->vaultName);
         const uint32_t handle = waVault_fopen(file->vaultName.c_str(), "wb");
         if (handle == 0)
             throw Failure{kInstallError, "cannot write " + file->vaultName};
@@ -144,7 +152,7 @@ void WriteVault(const std::string& name, const std::string& text) {
                       "cannot write " + name + ": " + std::strerror(result.code)};
 }
 
-void ResetConnectionOptions(const PackageContents& contents) {
+void ResetConnectionOptions(const PackageContents& contents, VaultJournal& journal) {
     for (const auto& file : contents.files)
         if (EqualNoCase(file.vaultName, "NETWORK.INI"))
             return;  // installed with the package's defaults
@@ -153,8 +161,15 @@ void ResetConnectionOptions(const PackageContents& contents) {
         return;
     std::string edited = *text;
     for (const char* key : kConnectionOptionKeys) edited = SetExistingKey(edited, key, "");
-    if (edited != *text)
+    if (edited != *text) {
+        Remember(journal, "NETWORK.INI");
         WriteVault("NETWORK.INI", edited);
+    }
+}
+
+// Puts the Vault back as it was before the installation; the failure names what could not be.
+void PutBack(const VaultJournal& journal, Failure& failure) {
+    for (const auto& name : journal.Restore()) failure.detail += "; " + name + " could not be put back";
 }
 
 InstallResult Install(const std::string& folder) {
@@ -179,18 +194,34 @@ InstallResult Install(const std::string& folder) {
             throw Failure{kVaultNotCompatible, "the Vault has no folder " + name};
     CheckRoom(contents.totalBytes);
 
+    // From here on every change is journalled: a failure puts the Vault back as it was.
+    VaultJournal journal;
     try {
-        WriteFiles(archivePath);
-    } catch (const PackageError& error) {
-        throw Failure{kIntegrityError, error.what()};
+        try {
+            WriteFiles(archivePath, journal);
+        } catch (const PackageError& error) {
+            throw Failure{kIntegrityError, error.what()};
+        }
+        for (const auto& name : contents.remove) {
+            if (!VaultFileExists(name))
+                continue;
+            Remember(journal, name);
+            if (waVault_delete(name.c_str()) != 0)
+                throw Failure{kInstallError, "cannot delete the old file " + name};
+        }
+        ResetConnectionOptions(contents, journal);
+        // The version goes last: an installation that stops early still reads as the old version.
+        Remember(journal, "QMDiags.ini");
+        const std::string ini = ReadVaultFile("QMDiags.ini").value_or(std::string());
+        WriteVault("QMDiags.ini", SetKeyInSection(ini, "Description", "Version", staged.version));
+    } catch (Failure& failure) {
+        PutBack(journal, failure);
+        throw;
+    } catch (const std::exception& error) {
+        Failure failure{kInstallError, error.what()};
+        PutBack(journal, failure);
+        throw failure;
     }
-    for (const auto& name : contents.remove)
-        if (VaultFileExists(name) && waVault_delete(name.c_str()) != 0)
-            throw Failure{kInstallError, "cannot delete the old file " + name};
-    ResetConnectionOptions(contents);
-    // The version goes last: an installation that stops early still reads as the old version.
-    const std::string ini = ReadVaultFile("QMDiags.ini").value_or(std::string());
-    WriteVault("QMDiags.ini", SetKeyInSection(ini, "Description", "Version", staged.version));
     return {kInstalled, "version " + staged.version + " installed"};
 }
 

@@ -243,6 +243,21 @@ TEST_F(EngineTest, UntrustedCatalogsAreErrors) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
+TEST_F(EngineTest, AnOversizedCatalogOrSignatureIsNamed) {
+    const std::string signedText = nvx::test::ReadFile(server.root() / "catalog.json");
+    server.Add("catalog.json", signedText + std::string(kMaxCatalogBytes, ' '));
+    Message answer = Search(0);
+    EXPECT_EQ(answer.Arg(0), "-1");
+    EXPECT_TRUE(Contains(answer.Arg(1), "file " + server.CatalogUrl() + " is larger than the 4194304 bytes"))
+        << answer.Arg(1);
+    server.Add("catalog.json", signedText);
+    server.Add("catalog.json.sig", std::string(5000, 's'));
+    answer = Search(0);
+    EXPECT_EQ(answer.Arg(0), "-1");
+    EXPECT_TRUE(Contains(answer.Arg(1), "file " + server.CatalogUrl() + ".sig is larger than the 1024 bytes"))
+        << answer.Arg(1);
+}
+
 TEST_F(EngineTest, DamagedOrStalledDownloadsLeaveNothingBehind) {
     const std::string before = nvx::test::FolderSnapshot(vault.path());
     const struct {

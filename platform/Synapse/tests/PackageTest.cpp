@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -303,4 +305,28 @@ TEST_F(Installer, OnlyTheEnginesOwnStagingFolderIsEverRemoved) {
     EXPECT_TRUE(fs::exists(linked.folder() + "/package.tar"));
     EXPECT_EQ(Snapshot(), before);
     fs::remove(link);
+}
+
+// A Vault that fills up part-way (here a file-size limit, as a small partition gives): the files
+// already replaced are put back, the new ones are gone, the version stays.
+TEST_F(Installer, AnInstallationThatFailsPartWayPutsTheVaultBack) {
+    Staging staging({{"DIAG/QMDIAG.EXE", "new diag"},
+                     {"README.TXT", "new readme"},
+                     {"nvx-package.json", R"({"remove": ["DIAG\\OLDTOOL.EXE"]})"},
+                     {"DIAG/BIG.BIN", std::string(256 * 1024, 'b')}});
+    const std::string before = Snapshot();
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const InstallResult result = InstallPackage(staging.folder());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result.exitCode, kInstallError) << result.detail;
+    EXPECT_NE(result.detail.find("BIG.BIN"), std::string::npos) << result.detail;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(vault.read("DIAG/QMDIAG.EXE"), "old diag");
+    EXPECT_FALSE(fs::exists(staging.folder()));
 }

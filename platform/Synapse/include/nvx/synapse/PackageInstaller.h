@@ -5,7 +5,8 @@
 // The installer checks the archive again, writes its files into the Vault (each one replaced
 // whole), deletes the files its manifest names as obsolete, resets the connection options, writes
 // the new "Version" into "QMDiags.ini" ([Description]) last, and removes the staging folder's two
-// files and the folder, whatever the outcome.
+// files and the folder, whatever the outcome. An installation that fails part-way puts every
+// Vault file it changed back as it was (VaultJournal.h).
 //
 // Connection options: a package that carries "NETWORK.INI" brings its defaults with it (the file
 // is installed like any other); otherwise the values of SMTP_SERVER, CUSTOMER_MAIL, QM_MAIL and
