@@ -164,7 +164,7 @@ expected=$(printf './%s\n' "${etc_files[@]}" etc/nvxwin/bios-password | sort)
 [[ $left == "$expected" ]] || fail "after removal: $left"
 [[ -f $root/var/lib/nvxwin/engine/Synapse ]] || fail "removal took the engine's state before the purge"
 "${dpkg_cmd[@]}" -P nvxwin >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -P"; }
-left=$(cd "$root" && find . -mindepth 1 -path ./var/lib/dpkg -prune -o -print | grep -vx '\./var\|\./var/lib')
+left=$(cd "$root" && find . -mindepth 1 -path ./var/lib/dpkg -prune -o -print | { grep -vx '\./var\|\./var/lib' || true; })
 [[ -z $left ]] || fail "after purge: $left"
 "${dpkg_cmd[@]}" -s nvxwin >/dev/null 2>&1 && fail "dpkg still knows nvxwin"
 
