@@ -83,7 +83,7 @@ std::uint64_t NextSerial(const fs::path& root, const nlohmann::json& manifest, c
         throw std::runtime_error("the manifest's serial " + serial.dump() +
                                  " is not higher than the serial " + std::to_string(published) +
                                  " of the catalog already in " + root.string() +
-                                 " (engines refuse an older catalog; name the serial to build it anyway)");
+                                 " (engines refuse an older catalog; give --serial N to build it anyway)");
     return serial.get<std::uint64_t>();
 }
 
