@@ -48,8 +48,11 @@ std::string MakePrivate(const std::string& folder) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return folder + " is not a folder";
-    if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0)
-        return folder + " may be changed by another user: it must belong to this user, mode 0700";
+    if (info.st_uid != ::geteuid())
+        return folder + " belongs to another user (uid " + std::to_string(info.st_uid) +
+               "): only its owner may run the search engine from it";
+    if ((info.st_mode & 022) != 0)
+        return folder + " may be changed by another user: it must be mode 0700";
     return {};
 }
 

@@ -40,9 +40,12 @@ private:
 
 // Only this user may change what the folder or a file in it holds.
 void CheckPrivate(const struct stat& info, const std::string& path) {
-    if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0)
+    if (info.st_uid != ::geteuid())
+        throw SerialStoreError("The update state " + path + " belongs to another user (uid " +
+                               std::to_string(info.st_uid) + "): only its owner may check for updates");
+    if ((info.st_mode & 022) != 0)
         throw SerialStoreError("The update state " + path +
-                               " may be changed by another user: it must belong to this user, mode 0700 or 0600");
+                               " may be changed by another user: it must be mode 0700 (a folder) or 0600");
 }
 
 }  // namespace
