@@ -30,8 +30,7 @@ std::string LayoutEngineFolder(const std::string& programFolder) {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-        line.pop_back();
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     return fs::path(line).is_absolute() ? line : std::string();
 }
 

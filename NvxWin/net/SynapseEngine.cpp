@@ -47,8 +47,9 @@ bool WriteWithoutSigpipe(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::unique_ptr<SynapseEngine> SynapseEngine::Start(const std::string& program, std::string& error,
-                                                    const std::map<std::string, std::string>& setEnvironment) {
+std::unique_ptr<SynapseEngine> SynapseEngine::Start(
+    const std::string& program, std::string& error,
+    const std::map<std::string, std::string>& setEnvironment) {
     if (::access(program.c_str(), X_OK) != 0) {
         error = "Cannot start the search engine " + program + ": " + std::strerror(errno);
         return nullptr;

@@ -5,7 +5,9 @@
 
 namespace nvx::wsp {
 
-std::int16_t iAPP() { return ReadStoredBiosPassword().set ? 1 : 0; }
+std::int16_t iAPP() {
+    return ReadStoredBiosPassword().set ? 1 : 0;
+}
 
 std::int16_t preBoot(const std::string& password) {
     const StoredBiosPassword stored = ReadStoredBiosPassword();
@@ -13,7 +15,8 @@ std::int16_t preBoot(const std::string& password) {
     if (!stored.set)
         return password.empty() ? -1 : 0;
     if (!stored.problem.empty()) {
-        std::fprintf(stderr, "The BIOS administrator password cannot be checked: %s\n", stored.problem.c_str());
+        std::fprintf(stderr, "The BIOS administrator password cannot be checked: %s\n",
+                     stored.problem.c_str());
         return 0;
     }
     return VerifyBiosPassword(password, stored.hash) ? -1 : 0;

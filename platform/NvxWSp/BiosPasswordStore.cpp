@@ -44,7 +44,8 @@ StoredBiosPassword ReadHashFile(const std::string& path, bool& present) {
     } else if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
         stored.problem = "the BIOS password file " + path + " belongs to another user";
     } else if ((info.st_mode & 077) != 0) {
-        stored.problem = "the BIOS password file " + path + " may be read by other users (mode " + ModeText(info.st_mode) +
+        stored.problem = "the BIOS password file " + path + " may be read by other users (mode " +
+                         ModeText(info.st_mode) +
                          "): make it 0600, or set the password again with nvx-bios-password --set";
     } else {
         char buffer[512];

@@ -1,10 +1,10 @@
 #include "nvx/synapse/CatalogBuilder.h"
 
 #include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,7 +72,8 @@ std::uint64_t PublishedSerial(const fs::path& root) {
     return 0;
 }
 
-std::uint64_t NextSerial(const fs::path& root, const nlohmann::json& manifest, const CatalogBuildOptions& options) {
+std::uint64_t NextSerial(const fs::path& root, const nlohmann::json& manifest,
+                         const CatalogBuildOptions& options) {
     if (options.serial)
         return *options.serial;
     const std::uint64_t published = PublishedSerial(root);
@@ -128,7 +129,8 @@ void PackFolder(const std::string& folder, const std::string& archivePath) {
         const fs::path name = entry.path().lexically_relative(folder);
         const fs::file_status status = entry.symlink_status();
         if (fs::is_symlink(status))
-            throw std::runtime_error("refusing the symbolic link " + name.string() + ": a package holds files only");
+            throw std::runtime_error("refusing the symbolic link " + name.string() +
+                                     ": a package holds files only");
         if (fs::is_directory(status))
             continue;
         if (!fs::is_regular_file(status))

@@ -58,8 +58,8 @@ std::optional<std::uint64_t> Number(const std::string& text, std::uint64_t max) 
 bool BuildOptions(int argc, char** argv, CatalogBuildOptions& options) {
     for (int i = 4; i < argc; i += 2) {
         const std::string option = argv[i];
-        const auto value = i + 1 < argc ? Number(argv[i + 1], option == "--valid-days" ? 3650 : UINT64_MAX)
-                                        : std::nullopt;
+        const auto value =
+            i + 1 < argc ? Number(argv[i + 1], option == "--valid-days" ? 3650 : UINT64_MAX) : std::nullopt;
         if (!value)
             return false;
         if (option == "--serial")

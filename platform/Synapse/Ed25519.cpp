@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "nvx/synapse/Sha256.h"
 #include <stdexcept>
+#include "nvx/synapse/Sha256.h"
 
 namespace nvx::synapse {
 namespace {

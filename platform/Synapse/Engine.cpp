@@ -302,7 +302,8 @@ void Engine::CheckFreshness(const Catalog& catalog, const std::string& keyPem) c
         admission = SerialStore(nvx::platform::LoadSettings().updateState)
                         .Admit(Ed25519KeyId(keyPem), catalog.serial);
     } catch (const SerialStoreError& error) {
-        throw ActionFailure{-1, std::string("Cannot check that the update catalog is current: ") + error.what()};
+        throw ActionFailure{-1,
+                            std::string("Cannot check that the update catalog is current: ") + error.what()};
     }
     if (!admission.admitted)
         throw ActionFailure{-1, "The update catalog is older than one already used (serial " +
@@ -314,8 +315,8 @@ void Engine::CheckFreshness(const Catalog& catalog, const std::string& keyPem) c
 void Engine::RefuseDowngrade(const Package& package) const {
     const auto installed = InstalledVersions(package.type, setup_.machine);
     if (!IsNewerThanAll(package.version, installed))
-        throw ActionFailure{-1, "Version " + package.version +
-                                    " is not newer than the version this machine already has"};
+        throw ActionFailure{
+            -1, "Version " + package.version + " is not newer than the version this machine already has"};
 }
 
 std::string Engine::FetchEngine(const EngineRelease& release, const std::string& url) {
@@ -412,7 +413,8 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
         throw ActionFailure{-1, std::string("The package is refused: ") + error.what()};
     }
     const nlohmann::json install = {{"version", found.package.version}, {"sha256", found.package.sha256}};
-    const int fd = ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd =
+        ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const bool written = fd >= 0 && WriteAll(fd, install.dump());
     if (fd >= 0)
         ::close(fd);

@@ -58,7 +58,8 @@ std::string StagingProblem(const std::string& folder) {
             struct stat info {};
             if (name == "." || name == "..")
                 continue;
-            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(info.st_mode))
                 names.push_back("?");  // anything but a regular file
             names.push_back(name);
         }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 namespace nvx::synapse {
 namespace {
@@ -38,8 +38,8 @@ std::optional<fs::path> Plain(const std::string& path) {
 std::string CheckStagingFolder(const std::string& folder, const std::string& tempFolder) {
     const auto path = Plain(folder), temp = Plain(tempFolder);
     if (!path || !temp || path->parent_path() != *temp || !IsStagingName(path->filename().string()))
-        return "not a staging folder of the search engine (" + std::string(kStagingPrefix) +
-               "XXXXXX in " + tempFolder + "): " + folder;
+        return "not a staging folder of the search engine (" + std::string(kStagingPrefix) + "XXXXXX in " +
+               tempFolder + "): " + folder;
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return "the staging folder is missing: " + folder;

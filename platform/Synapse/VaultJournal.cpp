@@ -11,7 +11,8 @@ namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -37,7 +38,8 @@ std::vector<std::string> VaultJournal::Restore() const {
         if (!entry.bytes && VaultFileExists(entry.name) && waVault_delete(entry.name.c_str()) != 0)
             failed.push_back(entry.name);
     for (const auto& entry : entries_)
-        if (entry.bytes && ReadVaultFile(entry.name) != entry.bytes && !WriteVaultFile(entry.name, *entry.bytes))
+        if (entry.bytes && ReadVaultFile(entry.name) != entry.bytes &&
+            !WriteVaultFile(entry.name, *entry.bytes))
             failed.push_back(entry.name);
     return failed;
 }

@@ -50,12 +50,9 @@ int main() {
     using namespace nvx::synapse;
     // The engine may run from a state folder of its own: newer copies go below the folder it runs
     // from, while the installer it names stays in the program folder.
-    EngineSetup setup{IdentifyMachine(),
-                      OwnFolder(),
-                      NVX_SYNAPSE_VERSION,
-                      nvx::sys::ProgramFolder() + "/nvx-install-package",
-                      nvx::sys::TempPath(),
-                      StallSeconds()};
+    EngineSetup setup{IdentifyMachine(),    OwnFolder(),
+                      NVX_SYNAPSE_VERSION,  nvx::sys::ProgramFolder() + "/nvx-install-package",
+                      nvx::sys::TempPath(), StallSeconds()};
     std::mutex output;
     Engine engine(setup, [&](const Message& message) {
         std::lock_guard lock(output);

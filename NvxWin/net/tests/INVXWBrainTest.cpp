@@ -191,18 +191,17 @@ TEST_F(FakeEngine, DownloadAnswersAndTheInstallerCheck) {
     std::string pattern = (temp / "nvx-package.XXXXXX").string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
     const std::string staged = pattern, escaped = "\"" + work.path().string() + "/my%20temp/" +
-                                                     fs::path(staged).filename().string() + "\"";
+                                                  fs::path(staged).filename().string() + "\"";
     const fs::path home = work.path() / "home";
     fs::create_directory(home);
     fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
 
     const std::string installer = Bin() + "/nvx-install-package";
-    Answers({"finished 0 " + installer + "%20" + escaped, "finished 0 ",
-             "finished 0 /bin/sh%20-c%20evil", "finished 0 " + installer + "X%20/tmp/p",
-             "finished 0 " + installer + "%20/tmp/p>/etc/passwd", "finished 0 " + installer + "%20\"/tmp/p",
-             "finished 0 " + installer + "%20" + home.string(), "finished 0 " + installer,
-             "finished 0 " + installer + "%20" + escaped + "%20" + escaped, "finished 2 ",
-             "finished 1 " + Bin() + ">x"});
+    Answers({"finished 0 " + installer + "%20" + escaped, "finished 0 ", "finished 0 /bin/sh%20-c%20evil",
+             "finished 0 " + installer + "X%20/tmp/p", "finished 0 " + installer + "%20/tmp/p>/etc/passwd",
+             "finished 0 " + installer + "%20\"/tmp/p", "finished 0 " + installer + "%20" + home.string(),
+             "finished 0 " + installer, "finished 0 " + installer + "%20" + escaped + "%20" + escaped,
+             "finished 2 ", "finished 1 " + Bin() + ">x"});
     INVXWBrain brain;
     EXPECT_TRUE(brain.Download()) << brain.ErrorDescription();
     EXPECT_EQ(brain.NvxUpdateCommandLine(), installer + " \"" + staged + "\"");

@@ -98,7 +98,8 @@ TEST_F(BiosPasswordTool, SetsTheHashFromStandardInputAndRefusesAnEmptyPassword) 
     const ToolRun set = RunPiped("--set", "Secret 1\r\n");
     ASSERT_EQ(set.exitCode, 0) << set.output;
     EXPECT_EQ(set.output.find("Secret"), std::string::npos);
-    EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(nvx::wsp::preBoot("Secret 1"), -1);
     const std::string stored = nvx::test::ReadFile(File());
 

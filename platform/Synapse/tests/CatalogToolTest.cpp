@@ -50,7 +50,8 @@ ToolRun RunTool(std::vector<std::string> arguments) {
 class CatalogTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RunTool({"keygen", (dir / "private.pem").string(), (dir / "public.pem").string()}).exitCode, 0);
+        ASSERT_EQ(RunTool({"keygen", (dir / "private.pem").string(), (dir / "public.pem").string()}).exitCode,
+                  0);
         dir.write("site/bios/R0116.BIN", "image");
         Manifest(json::object());
     }
@@ -66,7 +67,8 @@ protected:
         dir.write("site/manifest.json", manifest.dump());
     }
     ToolRun Build(std::vector<std::string> options = {}) const {
-        std::vector<std::string> arguments = {"build", (dir / "site").string(), (dir / "private.pem").string()};
+        std::vector<std::string> arguments = {"build", (dir / "site").string(),
+                                              (dir / "private.pem").string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return RunTool(arguments);
     }
@@ -89,7 +91,8 @@ TEST_F(CatalogTool, EveryBuildGetsAHigherSerialUnlessTheDeskNamesIt) {
     Manifest({{"serial", 2}});
     const ToolRun refused = Build();
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.errors.find("serial 2 is not higher than the serial 2"), std::string::npos) << refused.errors;
+    EXPECT_NE(refused.errors.find("serial 2 is not higher than the serial 2"), std::string::npos)
+        << refused.errors;
     EXPECT_EQ(Published()["serial"], 2);
     Manifest({{"serial", 10}, {"expires", "2030-06-30T00:00:00Z"}});
     ASSERT_EQ(Build().exitCode, 0);
@@ -121,7 +124,8 @@ TEST_F(CatalogTool, PackRefusesLinksAndAnythingButFilesAndFolders) {
     } cases[] = {
         {[&] { fs::create_symlink(dir / "secret", dir / "package/LINK.TXT"); }, "symbolic link LINK.TXT"},
         {[&] { fs::create_directory_symlink(dir.path(), dir / "package/DIAG/UP"); }, "symbolic link DIAG/UP"},
-        {[&] { ASSERT_EQ(::mkfifo((dir / "package/FIFO").c_str(), 0600), 0); }, "neither a file nor a folder"},
+        {[&] { ASSERT_EQ(::mkfifo((dir / "package/FIFO").c_str(), 0600), 0); },
+         "neither a file nor a folder"},
     };
     for (const auto& c : cases) {
         const std::string before = nvx::test::FolderSnapshot(dir / "package");

@@ -477,7 +477,8 @@ TEST_F(EngineFreshnessTest, AStateOthersCouldChangeOrThatIsDamagedIsAnError) {
         c.arrange();
         const Message answer = Search(0);
         EXPECT_EQ(answer.Arg(0), "-1");
-        EXPECT_TRUE(Contains(answer.Arg(1), "Cannot check that the update catalog is current")) << answer.Arg(1);
+        EXPECT_TRUE(Contains(answer.Arg(1), "Cannot check that the update catalog is current"))
+            << answer.Arg(1);
         EXPECT_TRUE(Contains(answer.Arg(1), c.reason)) << answer.Arg(1);
         c.undo();
     }

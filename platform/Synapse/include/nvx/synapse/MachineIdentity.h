@@ -9,7 +9,7 @@ namespace nvx::synapse {
 struct MachineIdentity {
     std::string manufacturer;
     std::string productName;
-    std::string platformId;  // two hex digits ("2A"), empty when the machine has none
+    std::string platformId;   // two hex digits ("2A"), empty when the machine has none
     std::string biosVersion;  // the firmware's BIOS structure; empty when unknown
 };
 

@@ -18,7 +18,7 @@ public:
 };
 
 struct Admission {
-    bool admitted = false;     // serial >= the highest seen before
+    bool admitted = false;      // serial >= the highest seen before
     std::uint64_t highest = 0;  // the highest serial seen before this one (0: none yet)
 };
 
