@@ -42,6 +42,7 @@ port=$(awk '{print $2}' "$work/port")
 url="http://127.0.0.1:$port/nvx/big.tar"
 printf '[GENERAL]\r\nMASTER_CATALOG_URL=http://127.0.0.1:%s/catalog.json\r\nHTTP_PROXY=\r\n' "$port" > "$work/vault/NETWORK.INI"
 
-NVX_VAULT="$work/vault" NVX_UPDATE_KEY="$work/public.pem" NVX_PLATFORM_INI=/nonexistent TMPDIR="$work/tmp" \
+NVX_VAULT="$work/vault" NVX_UPDATE_KEY="$work/public.pem" NVX_UPDATE_STATE="$work/update-state" \
+    NVX_PLATFORM_INI=/nonexistent TMPDIR="$work/tmp" \
     /usr/bin/python3 bench/synapse_download_driver.py "$build/bin/Synapse" "$rounds" "$url" \
     "$(stat -c %s "$work/www/nvx/big.tar")" "$work/tmp"

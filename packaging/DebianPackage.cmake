@@ -28,7 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp")
 set(conffiles ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 file(WRITE ${conffiles}
     "${NVX_INSTALL_SYSCONFDIR}/nvxwin/platform.ini\n${NVX_INSTALL_SYSCONFDIR}/xdg/autostart/nvx-runonce.desktop\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles})
+# The purge also removes the state the programs keep beside the package (debian/postrm.in).
+configure_file(debian/postrm.in ${CMAKE_CURRENT_BINARY_DIR}/postrm @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles} ${CMAKE_CURRENT_BINARY_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "nvx/synapse/StagingFolder.h"
+
 namespace nvxwin {
 namespace {
 
@@ -51,7 +53,8 @@ std::string CheckFetchedEngine(const std::string& engineFolder, const std::strin
     return {};
 }
 
-std::string CheckInstallerCommand(const std::string& commandLine, const std::string& programFolder) {
+std::string CheckInstallerCommand(const std::string& commandLine, const std::string& programFolder,
+                                  const std::string& tempFolder) {
     const std::string installer = programFolder + "/" + kPackageInstaller;
     const auto space = commandLine.find(' ');
     const std::string program = commandLine.substr(0, space);
@@ -62,6 +65,13 @@ std::string CheckInstallerCommand(const std::string& commandLine, const std::str
         std::count(arguments.begin(), arguments.end(), '"') % 2 != 0)
         return "The search engine's installer command holds a redirection or an unpaired quote: " +
                commandLine;
+    // One argument, quoted when it holds a space: the staging folder the engine made.
+    const bool quoted = arguments.size() >= 2 && arguments.front() == '"' && arguments.back() == '"';
+    const std::string folder = quoted ? arguments.substr(1, arguments.size() - 2) : arguments;
+    if (folder.find('"') != std::string::npos || (!quoted && folder.find(' ') != std::string::npos))
+        return "The search engine's installer command names more than the staging folder: " + commandLine;
+    if (const std::string problem = nvx::synapse::CheckStagingFolder(folder, tempFolder); !problem.empty())
+        return "The search engine's installer command names a folder that is " + problem;
     return {};
 }
 

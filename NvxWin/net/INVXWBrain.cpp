@@ -8,6 +8,8 @@
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Locale.h"
 #include "nvx/system/Paths.h"
+#include "nvx/system/TempFiles.h"
+#include "nvxwin/net/EngineFolder.h"
 #include "nvxwin/net/EnginePaths.h"
 
 namespace nvxwin {
@@ -17,6 +19,15 @@ using nvx::synapse::Message;
 
 // Each pass of a wait blocks this long on the engine's output at most, so no wait spins.
 constexpr std::chrono::milliseconds kYield(20);
+
+// How long an engine may stay silent before a wait gives up on it. The engine reports progress as
+// a transfer moves and fails a transfer that receives nothing for a minute, so only an engine that
+// is stuck stays silent this long ($NVX_ENGINE_SILENCE_SECONDS changes it).
+std::chrono::seconds SilenceLimit() {
+    const char* text = std::getenv("NVX_ENGINE_SILENCE_SECONDS");
+    const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
+    return std::chrono::seconds(seconds > 0 ? seconds : 300);
+}
 
 std::optional<int32_t> ParseInt(const std::string& text) {
     int32_t value = 0;
@@ -70,9 +81,17 @@ INVXWBrain::~INVXWBrain() {
 void INVXWBrain::LoadSynapse() {
     if (brain_)
         return;
-    engineFolder_ = nvx::sys::ProgramFolder();
+    const std::string programFolder = nvx::sys::ProgramFolder();
+    const EngineFolder home = PrepareEngineFolder(programFolder);
+    engineFolder_ = home.folder;
     startError_.clear();
-    brain_ = SynapseEngine::Start(engineFolder_ + "/" + kEngineProgram, startError_);
+    if (!home.problem.empty()) {
+        startError_ = "Cannot prepare the search engine's folder: " + home.problem;
+        return;
+    }
+    // The engine may run outside the program folder; it names the installer found there.
+    brain_ = SynapseEngine::Start(engineFolder_ + "/" + kEngineProgram, startError_,
+                                  {{"NVX_BIN_DIR", programFolder}});
 }
 
 void INVXWBrain::UnloadSynapse() {
@@ -111,10 +130,12 @@ bool INVXWBrain::Download() {
 std::string INVXWBrain::MakeQuery(int32_t pkgType) {
     queryAnswered_ = false;
     query_.clear();
+    refusal_.clear();
     if (!brain_ || !brain_->Send({"MakeQuery", {std::to_string(pkgType)}}))
         return {};
     // The engine answers at once; events already on their way are handled as they come.
-    while (!queryAnswered_ && brain_ &&
+    lastHeard_ = std::chrono::steady_clock::now();
+    while (!queryAnswered_ && refusal_.empty() && !EngineSilentTooLong() && brain_ &&
            brain_->Poll(kYield, [this](const Message& m) { OnEngineMessage(m); }))
         nvx::sys::PumpEvents();
     return query_;
@@ -122,6 +143,7 @@ std::string INVXWBrain::MakeQuery(int32_t pkgType) {
 
 void INVXWBrain::StartAction(const char* action, const Message& command) {
     currentAction_ = action;
+    refusal_.clear();
     if (!brain_) {
         OnFinished(-1, startError_.empty() ? "The search engine is not running" : startError_);
         return;
@@ -133,8 +155,22 @@ void INVXWBrain::StartAction(const char* action, const Message& command) {
     WaitForEngine();
 }
 
+bool INVXWBrain::EngineSilentTooLong() const {
+    return std::chrono::steady_clock::now() - lastHeard_ > SilenceLimit();
+}
+
 void INVXWBrain::WaitForEngine() {
+    lastHeard_ = std::chrono::steady_clock::now();
     while (!currentAction_.empty()) {
+        if (!refusal_.empty()) {
+            OnFinished(-1, "The search engine refused the command: " + refusal_);
+            break;
+        }
+        if (EngineSilentTooLong()) {
+            OnFinished(-1, "The search engine has not answered for " +
+                               std::to_string(SilenceLimit().count()) + " seconds");
+            break;
+        }
         bool cancel = false;
         if (QueryAction)
             QueryAction(cancel);
@@ -153,7 +189,10 @@ void INVXWBrain::YieldToEngine() {
 }
 
 void INVXWBrain::OnEngineMessage(const Message& message) {
-    if (message.verb == "query") {
+    lastHeard_ = std::chrono::steady_clock::now();
+    if (message.verb == "error") {
+        refusal_ = message.Arg(0);
+    } else if (message.verb == "query") {
         query_ = message.Arg(0);
         queryAnswered_ = true;
     } else if (message.verb == "progress") {
@@ -192,7 +231,8 @@ void INVXWBrain::OnFinished(int32_t status, const std::string& text) {
     } else if (currentAction_ == "DOWNLOAD" && status == 0) {
         // Empty text (a BIOS image) names nothing to run; anything else must be our installer.
         const std::string problem =
-            text.empty() ? std::string() : CheckInstallerCommand(text, nvx::sys::ProgramFolder());
+            text.empty() ? std::string()
+                         : CheckInstallerCommand(text, nvx::sys::ProgramFolder(), nvx::sys::TempPath());
         if (problem.empty()) {
             nvxUpdateCommandLine_ = text;
         } else {

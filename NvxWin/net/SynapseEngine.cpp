@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -45,7 +47,9 @@ bool WriteWithoutSigpipe(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::unique_ptr<SynapseEngine> SynapseEngine::Start(const std::string& program, std::string& error) {
+std::unique_ptr<SynapseEngine> SynapseEngine::Start(
+    const std::string& program, std::string& error,
+    const std::map<std::string, std::string>& setEnvironment) {
     if (::access(program.c_str(), X_OK) != 0) {
         error = "Cannot start the search engine " + program + ": " + std::strerror(errno);
         return nullptr;
@@ -66,8 +70,19 @@ std::unique_ptr<SynapseEngine> SynapseEngine::Start(const std::string& program, 
     posix_spawn_file_actions_adddup2(&actions, toEngine[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromEngine[1], STDOUT_FILENO);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    // Our environment, with the variables to set replaced.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (!setEnvironment.count(std::string(variable.substr(0, variable.find('=')))))
+            variables.emplace_back(variable);
+    }
+    for (const auto& [name, value] : setEnvironment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(toEngine[0]);
     ::close(fromEngine[1]);

@@ -4,7 +4,9 @@
 #   2. `cpack` builds the .deb, whose dependencies must name the runtime libraries;
 #   3. dpkg installs it into a temporary root with a fresh package database of its own;
 #   4. pcident, nvxsock-host and NvxWin run from that root, through the links in usr/bin;
-#   5. removing keeps only the files under /etc, purging leaves nothing.
+#   5. the search engine updates itself from a loopback update server without changing a packaged
+#      file, and the BIOS password is set with the installed tool;
+#   6. removing keeps only the files under /etc and that state, purging leaves nothing.
 # Nothing outside the temporary folder is written.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR PRIVATE_DIR
@@ -12,7 +14,8 @@ set -euo pipefail
 build=$1 source=$2 private=$3
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/nvx-install-test.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+http_pid=
+trap '[[ -n $http_pid ]] && kill "$http_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
@@ -52,6 +55,7 @@ check_tree() {
     for f in "${etc_files[@]}" "${share_files[@]}"; do
         [[ -f $root/$f ]] || fail "$f missing"
     done
+    [[ $(cat "$root/usr/$private/engine-folder") == /var/lib/nvxwin/engine ]] || fail "engine-folder does not name the state folder"
     grep -qx 'Exec=NvxWin' "$root/usr/share/applications/nvxwin.desktop" || fail "desktop entry does not run NvxWin"
     grep -qx 'Exec=nvx-runonce' "$root/etc/xdg/autostart/nvx-runonce.desktop" || fail "autostart entry changed"
     gzip -t "$root/usr/share/man/man1/pcident.1.gz" || fail "man page is not gzip"
@@ -80,7 +84,8 @@ step "dpkg installs it into a temporary root"
 root=$tmp/root
 mkdir -p "$root/var/lib/dpkg"/{info,updates,triggers}
 touch "$root/var/lib/dpkg"/{status,available}
-dpkg_cmd=(dpkg --root="$root" --log=/dev/null)
+# The maintainer scripts run outside the bare root, told where it is by $DPKG_ROOT.
+dpkg_cmd=(dpkg --root="$root" --log=/dev/null --force-script-chrootless)
 if [[ $(id -u) -ne 0 ]]; then
     command -v fakeroot >/dev/null || { echo "SKIP: installing the package needs root or fakeroot"; exit 77; }
     dpkg_cmd=(fakeroot "${dpkg_cmd[@]}" --force-not-root)
@@ -121,13 +126,45 @@ else
     echo "NvxWin not run: it starts only for an administrator"
 fi
 
+step "the engine updates itself outside the package's files"
+# A loopback update server offering a newer engine; the engine's state folder and serials in the
+# root's /var/lib/nvxwin, where the package keeps them.
+updates=$tmp/update-world
+"$source/demo/make-update-site" "$build/bin" "$updates/updates" "$build/bin/synapse_next_engine"
+python3 "$source/tests/peers/http_peer.py" "$updates/updates/public" >"$tmp/http.out" 2>&1 &
+http_pid=$!
+for _ in $(seq 100); do grep -q '^PORT ' "$tmp/http.out" && break; sleep 0.1; done
+port=$(sed -n 's/^PORT //p' "$tmp/http.out")
+[[ -n $port ]] || fail "the update server did not start: $(cat "$tmp/http.out")"
+"$source/scripts/demo-world" "$updates" "$build/bin" --catalog "http://127.0.0.1:$port/catalog.json"
+printf 'engine_folder = %s\nupdate_state = %s\nbios_password_file = %s\n' "$root/var/lib/nvxwin/engine" \
+    "$root/var/lib/nvxwin/update-state" "$root/etc/nvxwin/bios-password" >>"$updates/platform.ini"
+update_env=(env NVX_PLATFORM_INI="$updates/platform.ini" NVX_BIN_DIR="$root/usr/$private/bin"
+            HOME="$tmp/home" TMPDIR="$tmp" LC_ALL=C.UTF-8)
+packaged() { (cd "$root/usr/lib/nvxwin" && find . -type f -exec sha256sum {} + | sort); }
+before=$(packaged)
+out=$("${update_env[@]}" "$build/bin/nvx_engine_update_probe") || fail "the BIOS check failed: $out"
+[[ $out == "0 R0116 "* ]] || fail "the BIOS check found no R0116: $out"
+[[ $(packaged) == "$before" ]] || fail "the engine's self-update changed the package's files"
+cmp -s "$root/var/lib/nvxwin/engine/Synapse" "$build/bin/synapse_next_engine" ||
+    fail "the newer engine is not in the state folder"
+[[ $(stat -c %a "$root/var/lib/nvxwin/engine") == 700 ]] || fail "the engine's state folder is not 0700"
+[[ -n $(ls "$root/var/lib/nvxwin/update-state") ]] || fail "no catalog serial was kept"
+kill "$http_pid"; wait "$http_pid" 2>/dev/null || true; http_pid=
+
+# The installed tool sets the BIOS password's hash, root-only.
+printf 'Secret 1\n' | NVX_PLATFORM_INI="$updates/platform.ini" "$root/usr/bin/nvx-bios-password" --set 2>/dev/null ||
+    fail "nvx-bios-password --set"
+[[ $(stat -c %a "$root/etc/nvxwin/bios-password") == 600 ]] || fail "the BIOS password file is not 0600"
+
 step "removal keeps the administrator's files, purge leaves nothing"
 "${dpkg_cmd[@]}" -r nvxwin >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
-left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o -type f -print -o -type l -print | sort)
-expected=$(printf './%s\n' "${etc_files[@]}" | sort)
+left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o -path ./var/lib/nvxwin -prune -o -type f -print -o -type l -print | sort)
+expected=$(printf './%s\n' "${etc_files[@]}" etc/nvxwin/bios-password | sort)
 [[ $left == "$expected" ]] || fail "after removal: $left"
+[[ -f $root/var/lib/nvxwin/engine/Synapse ]] || fail "removal took the engine's state before the purge"
 "${dpkg_cmd[@]}" -P nvxwin >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -P"; }
-left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+left=$(cd "$root" && find . -mindepth 1 -path ./var/lib/dpkg -prune -o -print | { grep -vx '\./var\|\./var/lib' || true; })
 [[ -z $left ]] || fail "after purge: $left"
 "${dpkg_cmd[@]}" -s nvxwin >/dev/null 2>&1 && fail "dpkg still knows nvxwin"
 

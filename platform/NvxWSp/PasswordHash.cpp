@@ -11,9 +11,12 @@
 namespace nvx::wsp {
 namespace {
 
-constexpr int kIterations = 200000;
-constexpr int kSaltBytes = 16;
-constexpr int kKeyBytes = 32;
+// PBKDF2-HMAC-SHA256 at the work factor current guidance asks for; a stored hash with fewer
+// iterations is refused rather than trusted, so it must be made again.
+constexpr int kIterations = 600000;
+constexpr int kMaxIterations = 10000000;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kKeyBytes = 32;
 
 std::string ToHex(const std::vector<unsigned char>& bytes) {
     std::string hex;
@@ -47,7 +50,7 @@ bool Derive(const std::string& password, const std::vector<unsigned char>& salt,
 
 std::string HashBiosPassword(const std::string& password) {
     std::vector<unsigned char> salt(kSaltBytes), key(kKeyBytes);
-    if (RAND_bytes(salt.data(), kSaltBytes) != 1 || !Derive(password, salt, kIterations, key)) return {};
+    if (RAND_bytes(salt.data(), static_cast<int>(kSaltBytes)) != 1 || !Derive(password, salt, kIterations, key)) return {};
     return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + ToHex(salt) + "$" + ToHex(key);
 }
 
@@ -63,7 +66,8 @@ bool VerifyBiosPassword(const std::string& password, const std::string& hash) {
         return false;
     }
     std::vector<unsigned char> salt, expected;
-    if (iterations < 1 || iterations > 10000000 || !FromHex(fields[2], salt) || !FromHex(fields[3], expected))
+    if (iterations < kIterations || iterations > kMaxIterations || !FromHex(fields[2], salt) ||
+        !FromHex(fields[3], expected) || salt.size() < kSaltBytes || expected.size() != kKeyBytes)
         return false;
     std::vector<unsigned char> key(expected.size());
     return Derive(password, salt, iterations, key) && CRYPTO_memcmp(key.data(), expected.data(), key.size()) == 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "nvx/synapse/UtcTime.h"
 #include "nvx/synapse/VersionOrder.h"
 
 namespace nvx::synapse {
@@ -155,6 +156,14 @@ Catalog ParseCatalog(std::string_view text) {
     if (!format.is_number_integer() || format.get<std::int64_t>() != 1)
         throw CatalogError("The catalog's format is not one this engine reads");
     Catalog catalog;
+    const json& serial = Member(root, "serial", "The catalog");
+    if (!serial.is_number_unsigned() || serial.get<std::uint64_t>() == 0)
+        throw CatalogError("The catalog's \"serial\" is not a serial number (a whole number from 1)");
+    catalog.serial = serial.get<std::uint64_t>();
+    const auto expires = ParseUtcTime(Text(root, "expires", "The catalog"));
+    if (!expires)
+        throw CatalogError("The catalog's \"expires\" is not a UTC time such as 2027-01-31T00:00:00Z");
+    catalog.expires = *expires;
     if (const auto engine = root.find("engine"); engine != root.end()) {
         if (!engine->is_object())
             throw CatalogError("The catalog's engine entry is not an object");

@@ -2,8 +2,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +19,7 @@
 #include "nvx/synapse/Catalog.h"
 #include "nvx/synapse/Ed25519.h"
 #include "nvx/synapse/Sha256.h"
+#include "nvx/synapse/UtcTime.h"
 
 namespace nvx::synapse {
 namespace {
@@ -27,10 +33,59 @@ std::string ReadAll(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A file's bytes, refusing a link or anything else that is not a regular file at the time of
+// reading (the folder may change while it is packed).
+std::string ReadRegularFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error("cannot read " + path.string() + " as a regular file");
+    }
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (n < 0)
+        throw std::runtime_error("cannot read " + path.string());
+    return bytes;
+}
+
 void WriteAll(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         throw std::runtime_error("cannot write " + path.string());
+}
+
+// The serial of the catalog already published in the folder; 0 when there is none (or it has none).
+std::uint64_t PublishedSerial(const fs::path& root) {
+    std::error_code error;
+    if (!fs::exists(root / "catalog.json", error))
+        return 0;
+    const auto published = nlohmann::json::parse(ReadAll(root / "catalog.json"), nullptr, false);
+    if (published.is_object() && published.contains("serial") && published["serial"].is_number_unsigned())
+        return published["serial"].get<std::uint64_t>();
+    return 0;
+}
+
+std::uint64_t NextSerial(const fs::path& root, const nlohmann::json& manifest,
+                         const CatalogBuildOptions& options) {
+    if (options.serial)
+        return *options.serial;
+    const std::uint64_t published = PublishedSerial(root);
+    if (!manifest.contains("serial"))
+        return published + 1;
+    const auto& serial = manifest["serial"];
+    if (!serial.is_number_unsigned() || serial.get<std::uint64_t>() <= published)
+        throw std::runtime_error("the manifest's serial " + serial.dump() +
+                                 " is not higher than the serial " + std::to_string(published) +
+                                 " of the catalog already in " + root.string() +
+                                 " (engines refuse an older catalog; give --serial N to build it anyway)");
+    return serial.get<std::uint64_t>();
 }
 
 }  // namespace
@@ -39,11 +94,16 @@ void SignFile(const std::string& file, const std::string& privateKeyPem) {
     WriteAll(file + ".sig", SignEd25519(privateKeyPem, ReadAll(file)));
 }
 
-void BuildSignedCatalog(const std::string& folder, const std::string& privateKeyPem) {
+void BuildSignedCatalog(const std::string& folder, const std::string& privateKeyPem,
+                        const CatalogBuildOptions& options) {
     const fs::path root(folder);
     auto catalog = nlohmann::json::parse(ReadAll(root / "manifest.json"), nullptr, false);
     if (catalog.is_discarded() || !catalog.is_object())
         throw std::runtime_error("manifest.json is not a JSON object");
+    catalog["serial"] = NextSerial(root, catalog, options);
+    if (!catalog.contains("expires"))
+        catalog["expires"] = FormatUtcTime(static_cast<std::int64_t>(std::time(nullptr)) +
+                                           std::int64_t(options.validDays) * 86400);
     const auto describe = [&](nlohmann::json& entry) {
         const fs::path file = root / entry.at("file").get<std::string>();
         const auto digest = Sha256OfFile(file.string());
@@ -63,16 +123,27 @@ void BuildSignedCatalog(const std::string& folder, const std::string& privateKey
 
 void PackFolder(const std::string& folder, const std::string& archivePath) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), folder));
+    // Links are never followed (one could carry any file of this machine into the package), and
+    // names come from the folder's own entries, never from resolving a path.
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::path name = entry.path().lexically_relative(folder);
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            throw std::runtime_error("refusing the symbolic link " + name.string() +
+                                     ": a package holds files only");
+        if (fs::is_directory(status))
+            continue;
+        if (!fs::is_regular_file(status))
+            throw std::runtime_error("refusing " + name.string() + ": it is neither a file nor a folder");
+        files.push_back(name);
+    }
     std::sort(files.begin(), files.end());
     std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
     archive_write_set_format_pax_restricted(a.get());
     if (archive_write_open_filename(a.get(), archivePath.c_str()) != ARCHIVE_OK)
         throw std::runtime_error("cannot write " + archivePath);
     for (const auto& name : files) {
-        const std::string bytes = ReadAll(fs::path(folder) / name);
+        const std::string bytes = ReadRegularFile(fs::path(folder) / name);
         std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                             archive_entry_free);
         archive_entry_set_pathname(entry.get(), name.generic_string().c_str());

@@ -5,7 +5,9 @@
 #include <openssl/pem.h>
 
 #include <memory>
+
 #include <stdexcept>
+#include "nvx/synapse/Sha256.h"
 
 namespace nvx::synapse {
 namespace {
@@ -63,6 +65,17 @@ bool VerifyEd25519(const std::string& publicKeyPem, std::string_view message, st
     if (!good)
         error = "the catalog's signature does not match the trusted update key";
     return good;
+}
+
+std::string Ed25519KeyId(const std::string& publicKeyPem) {
+    Bio bio = ReadBio(publicKeyPem);
+    Key key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    unsigned char raw[32];
+    std::size_t length = sizeof raw;
+    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519 ||
+        EVP_PKEY_get_raw_public_key(key.get(), raw, &length) != 1)
+        return {};
+    return Sha256Hex(std::string_view(reinterpret_cast<const char*>(raw), length));
 }
 
 std::string SignEd25519(const std::string& privateKeyPem, std::string_view message) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,9 +18,13 @@
 #include "nvx/synapse/Ed25519.h"
 #include "nvx/synapse/HashingFileWriter.h"
 #include "nvx/synapse/IniEdit.h"
+#include "nvx/synapse/InstalledVersions.h"
 #include "nvx/synapse/PackageArchive.h"
 #include "nvx/synapse/PrivateFolder.h"
+#include "nvx/synapse/SerialStore.h"
+#include "nvx/synapse/StagingFolder.h"
 #include "nvx/synapse/UpdateServerSettings.h"
+#include "nvx/synapse/UtcTime.h"
 #include "nvx/synapse/VaultFiles.h"
 #include "nvx/synapse/VersionOrder.h"
 
@@ -167,6 +172,9 @@ std::string Engine::FetchSmall(const std::string& url, std::uint64_t maxBytes, i
                               });
     if (result.outcome == TransferOutcome::Aborted)
         throw ActionFailure{-2, "Aborted"};
+    if (result.tooLarge)
+        throw ActionFailure{-1, "The update server's file " + url + " is larger than the " +
+                                    std::to_string(maxBytes) + " bytes such a file may have"};
     if (result.outcome == TransferOutcome::Failed)
         throw ActionFailure{-1, result.error};
     Progress(toPercent);
@@ -258,6 +266,7 @@ void Engine::Search(std::int32_t type) {
     } catch (const CatalogError& error) {
         throw ActionFailure{-1, error.what()};
     }
+    CheckFreshness(catalog, keyPem);
     ThrowIfAborted();
 
     if (catalog.engine && CompareVersions(catalog.engine->version, setup_.engineVersion) > 0) {
@@ -273,7 +282,7 @@ void Engine::Search(std::int32_t type) {
 
     const Package* package = NewestPackageFor(catalog, type, setup_.machine);
     Progress(100);
-    if (!package) {
+    if (!package || !IsNewerThanAll(package->version, InstalledVersions(type, setup_.machine))) {
         Finish(2, "");
         return;
     }
@@ -282,6 +291,32 @@ void Engine::Search(std::int32_t type) {
         throw ActionFailure{-1, "The catalog's package has an unusable address: " + package->file};
     found_ = Found{*package, *url};
     Finish(0, package->version + ">" + std::to_string(package->size));
+}
+
+void Engine::CheckFreshness(const Catalog& catalog, const std::string& keyPem) const {
+    if (catalog.expires <= static_cast<std::int64_t>(std::time(nullptr)))
+        throw ActionFailure{-1, "The update catalog expired on " + FormatUtcTime(catalog.expires) +
+                                    ": the update server offers no current catalog"};
+    Admission admission;
+    try {
+        admission = SerialStore(nvx::platform::LoadSettings().updateState)
+                        .Admit(Ed25519KeyId(keyPem), catalog.serial);
+    } catch (const SerialStoreError& error) {
+        throw ActionFailure{-1,
+                            std::string("Cannot check that the update catalog is current: ") + error.what()};
+    }
+    if (!admission.admitted)
+        throw ActionFailure{-1, "The update catalog is older than one already used (serial " +
+                                    std::to_string(catalog.serial) + ", already used " +
+                                    std::to_string(admission.highest) +
+                                    "): an old catalog is being served again"};
+}
+
+void Engine::RefuseDowngrade(const Package& package) const {
+    const auto installed = InstalledVersions(package.type, setup_.machine);
+    if (!IsNewerThanAll(package.version, installed))
+        throw ActionFailure{
+            -1, "Version " + package.version + " is not newer than the version this machine already has"};
 }
 
 std::string Engine::FetchEngine(const EngineRelease& release, const std::string& url) {
@@ -327,6 +362,7 @@ void Engine::DownloadBiosImage(const Found& found) {
 
 void Engine::PlaceBiosImage(const Found& found) {
     const Package& package = found.package;
+    RefuseDowngrade(package);  // the Vault may have changed since the search
     const auto folder = MakePrivateFolder(setup_.tempFolder, "nvx-bios.");
     if (!folder)
         throw ActionFailure{-1, "Cannot make a private folder in " + setup_.tempFolder};
@@ -360,14 +396,15 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
     if (unsafe(setup_.installerPath, " \"><"))
         throw ActionFailure{
             -1, "The installer's path cannot be named on a command line: " + setup_.installerPath};
-    const auto folder = MakePrivateFolder(setup_.tempFolder, "nvx-package.");
+    const auto folder = MakePrivateFolder(setup_.tempFolder, kStagingPrefix);
     if (!folder)
         throw ActionFailure{-1, "Cannot make a private folder in " + setup_.tempFolder};
     FolderGuard guard(*folder);
     if (unsafe(*folder, "\"><"))
         throw ActionFailure{-1, "The staging folder cannot be named on a command line: " + *folder};
 
-    const std::string archivePath = *folder + "/package.tar";
+    RefuseDowngrade(found.package);  // the Vault may have changed since the search
+    const std::string archivePath = *folder + "/" + kStagedArchive;
     DownloadToFile(found.url, found.package, archivePath, 0, 95);
     ThrowIfAborted();
     try {
@@ -376,7 +413,8 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
         throw ActionFailure{-1, std::string("The package is refused: ") + error.what()};
     }
     const nlohmann::json install = {{"version", found.package.version}, {"sha256", found.package.sha256}};
-    const int fd = ::open((*folder + "/install.json").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd =
+        ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const bool written = fd >= 0 && WriteAll(fd, install.dump());
     if (fd >= 0)
         ::close(fd);

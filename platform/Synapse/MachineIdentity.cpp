@@ -21,8 +21,11 @@ MachineIdentity IdentifyMachine() {
     pcident::Output output(settings, stderr, stderr);
     pcident::ModelQueries queries(table, settings, output);
 
+    constexpr std::uint8_t kBios = 0, kBiosVersion = 5;
     constexpr std::uint8_t kSystem = 1;
     MachineIdentity machine;
+    if (const auto version = queries.StructureString(kBios, kBiosVersion))
+        machine.biosVersion = version->c_str();
     if (const auto maker = queries.StructureString(kSystem, 4))
         machine.manufacturer = maker->c_str();
     if (const auto product = queries.StructureString(kSystem, 5))

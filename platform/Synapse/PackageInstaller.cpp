@@ -1,9 +1,12 @@
 #include "nvx/synapse/PackageInstaller.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,9 +18,11 @@
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/synapse/IniEdit.h"
 #include "nvx/synapse/PackageArchive.h"
-#include "nvx/synapse/PrivateFolder.h"
 #include "nvx/synapse/Sha256.h"
+#include "nvx/synapse/StagingFolder.h"
 #include "nvx/synapse/VaultFiles.h"
+#include "nvx/synapse/VaultJournal.h"
+#include "nvx/system/TempFiles.h"
 
 namespace nvx::synapse {
 namespace {
@@ -40,13 +45,38 @@ int WriteFailureExit(int code) {
     return code == ENOSPC || code == EDQUOT ? kVaultFull : kInstallError;
 }
 
-// Only a folder that this user alone can reach may hand us a package.
-void CheckStagingFolder(const std::string& folder) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw Failure{kIntegrityError, "the staging folder is missing: " + folder};
-    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        throw Failure{kIntegrityError, "the staging folder is not private to this user: " + folder};
+// Only the engine's own staging folder, which this user alone can reach and which holds the
+// package and its manifest as regular files and nothing else, may hand us a package; it is also
+// the only folder this program ever removes. Empty text when the folder is one.
+std::string StagingProblem(const std::string& folder) {
+    if (std::string problem = CheckStagingFolder(folder, nvx::sys::TempPath()); !problem.empty())
+        return problem;
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            struct stat info {};
+            if (name == "." || name == "..")
+                continue;
+            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(info.st_mode))
+                names.push_back("?");  // anything but a regular file
+            names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    if (names != std::vector<std::string>{kStagedManifest, kStagedArchive})
+        return "the staging folder holds other files than " + std::string(kStagedArchive) + " and " +
+               kStagedManifest + ": " + folder;
+    return {};
+}
+
+// The staged package is used once: its two files go, then the folder; never anything else.
+void RemoveStaging(const std::string& folder) {
+    ::unlink((folder + "/" + kStagedArchive).c_str());
+    ::unlink((folder + "/" + kStagedManifest).c_str());
+    ::rmdir(folder.c_str());
 }
 
 struct Staged {
@@ -55,7 +85,7 @@ struct Staged {
 };
 
 Staged ReadStaged(const std::string& folder) {
-    std::ifstream in(folder + "/install.json", std::ios::binary);
+    std::ifstream in(folder + "/" + kStagedManifest, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("version") ||
@@ -80,10 +110,17 @@ void CheckRoom(std::uint64_t bytes) {
         throw Failure{kVaultFull, "the package needs " + std::to_string(bytes) + " bytes"};
 }
 
-void WriteFiles(const std::string& archivePath) {
+// Remembers a Vault file before it changes; one that cannot be read is left as it is.
+void Remember(VaultJournal& journal, const std::string& name) {
+    if (!journal.Remember(name))
+        throw Failure{kInstallError, "cannot read " + name + " to keep it until the installation is done"};
+}
+
+void WriteFiles(const std::string& archivePath, VaultJournal& journal) {
     PackageReader reader(archivePath);
     std::vector<char> buffer(1 << 20);
     while (const auto file = reader.Next()) {
+        Remember(journal, file->vaultName);
         const uint32_t handle = waVault_fopen(file->vaultName.c_str(), "wb");
         if (handle == 0)
             throw Failure{kInstallError, "cannot write " + file->vaultName};
@@ -116,7 +153,7 @@ void WriteVault(const std::string& name, const std::string& text) {
                       "cannot write " + name + ": " + std::strerror(result.code)};
 }
 
-void ResetConnectionOptions(const PackageContents& contents) {
+void ResetConnectionOptions(const PackageContents& contents, VaultJournal& journal) {
     for (const auto& file : contents.files)
         if (EqualNoCase(file.vaultName, "NETWORK.INI"))
             return;  // installed with the package's defaults
@@ -125,14 +162,20 @@ void ResetConnectionOptions(const PackageContents& contents) {
         return;
     std::string edited = *text;
     for (const char* key : kConnectionOptionKeys) edited = SetExistingKey(edited, key, "");
-    if (edited != *text)
+    if (edited != *text) {
+        Remember(journal, "NETWORK.INI");
         WriteVault("NETWORK.INI", edited);
+    }
+}
+
+// Puts the Vault back as it was before the installation; the failure names what could not be.
+void PutBack(const VaultJournal& journal, Failure& failure) {
+    for (const auto& name : journal.Restore()) failure.detail += "; " + name + " could not be put back";
 }
 
 InstallResult Install(const std::string& folder) {
-    CheckStagingFolder(folder);
     const Staged staged = ReadStaged(folder);
-    const std::string archivePath = folder + "/package.tar";
+    const std::string archivePath = folder + "/" + kStagedArchive;
     const auto digest = Sha256OfFile(archivePath);
     if (!digest || *digest != staged.sha256)
         throw Failure{kIntegrityError, "the staged package does not match the signed catalog's SHA-256"};
@@ -152,24 +195,42 @@ InstallResult Install(const std::string& folder) {
             throw Failure{kVaultNotCompatible, "the Vault has no folder " + name};
     CheckRoom(contents.totalBytes);
 
+    // From here on every change is journalled: a failure puts the Vault back as it was.
+    VaultJournal journal;
     try {
-        WriteFiles(archivePath);
-    } catch (const PackageError& error) {
-        throw Failure{kIntegrityError, error.what()};
+        try {
+            WriteFiles(archivePath, journal);
+        } catch (const PackageError& error) {
+            throw Failure{kIntegrityError, error.what()};
+        }
+        for (const auto& name : contents.remove) {
+            if (!VaultFileExists(name))
+                continue;
+            Remember(journal, name);
+            if (waVault_delete(name.c_str()) != 0)
+                throw Failure{kInstallError, "cannot delete the old file " + name};
+        }
+        ResetConnectionOptions(contents, journal);
+        // The version goes last: an installation that stops early still reads as the old version.
+        Remember(journal, "QMDiags.ini");
+        const std::string ini = ReadVaultFile("QMDiags.ini").value_or(std::string());
+        WriteVault("QMDiags.ini", SetKeyInSection(ini, "Description", "Version", staged.version));
+    } catch (Failure& failure) {
+        PutBack(journal, failure);
+        throw;
+    } catch (const std::exception& error) {
+        Failure failure{kInstallError, error.what()};
+        PutBack(journal, failure);
+        throw failure;
     }
-    for (const auto& name : contents.remove)
-        if (VaultFileExists(name) && waVault_delete(name.c_str()) != 0)
-            throw Failure{kInstallError, "cannot delete the old file " + name};
-    ResetConnectionOptions(contents);
-    // The version goes last: an installation that stops early still reads as the old version.
-    const std::string ini = ReadVaultFile("QMDiags.ini").value_or(std::string());
-    WriteVault("QMDiags.ini", SetKeyInSection(ini, "Description", "Version", staged.version));
     return {kInstalled, "version " + staged.version + " installed"};
 }
 
 }  // namespace
 
 InstallResult InstallPackage(const std::string& stagingFolder) {
+    if (const std::string problem = StagingProblem(stagingFolder); !problem.empty())
+        return {kIntegrityError, problem};  // not ours: nothing in it is touched
     InstallResult result;
     try {
         result = Install(stagingFolder);
@@ -178,12 +239,7 @@ InstallResult InstallPackage(const std::string& stagingFolder) {
     } catch (const std::exception& error) {
         result = {kInstallError, error.what()};
     }
-    // The staged package is used once, whatever the outcome; a folder that failed the ownership
-    // check is not ours to remove.
-    struct stat info {};
-    if (::lstat(stagingFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & 077) == 0)
-        RemoveFolderTree(stagingFolder);
+    RemoveStaging(stagingFolder);  // whatever the outcome
     return result;
 }
 

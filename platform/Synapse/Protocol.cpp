@@ -115,15 +115,19 @@ std::optional<Message> DecodeLine(std::string_view line) {
 void LineReader::Feed(std::string_view bytes) {
     for (char c : bytes) {
         if (skipping_) {
-            if (c == '\n')
+            if (c == '\n') {
+                buffer_ += c;  // ends the cut-off line, which still gets its answer
                 skipping_ = false;
+            }
             continue;
         }
         buffer_ += c;
-        if (c != '\n' && buffer_.size() > kMaxLineLength + 1) {
-            // Drop the runaway line up to its end; keep the whole lines before it.
-            const auto lastEnd = buffer_.rfind('\n');
-            buffer_.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+        lineLength_ = c == '\n' ? 0 : lineLength_ + 1;
+        if (lineLength_ > kMaxLineLength + 1) {
+            // Keep the runaway line cut off just past the limit, so that it stays one invalid
+            // line in its place among the others; drop the rest of it up to its end.
+            buffer_.pop_back();
+            lineLength_ = 0;
             overflowed_ = true;
             skipping_ = true;
         }

@@ -143,7 +143,7 @@ TransferResult Fetch(const std::string& url, const TransferOptions& options, std
     } else {
         text = "The transfer of " + url + " failed" + ProxyNote(options) + ": " + detail;
     }
-    return {TransferOutcome::Failed, text};
+    return {TransferOutcome::Failed, text, call.tooLarge || code == CURLE_FILESIZE_EXCEEDED};
 }
 
 std::optional<std::string> ResolveUrl(const std::string& base, const std::string& reference) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "nvx/synapse/Engine.h"
@@ -24,6 +25,13 @@ long StallSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
+// The folder of this very program file, whatever NVX_BIN_DIR says.
+std::string OwnFolder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? nvx::sys::ProgramFolder() : program.parent_path().string();
+}
+
 void WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -40,9 +48,10 @@ void WriteAll(std::string_view bytes) {
 int main() {
     ::signal(SIGPIPE, SIG_IGN);
     using namespace nvx::synapse;
-    const std::string folder = nvx::sys::ProgramFolder();
-    EngineSetup setup{IdentifyMachine(),    folder,
-                      NVX_SYNAPSE_VERSION,  folder + "/nvx-install-package",
+    // The engine may run from a state folder of its own: newer copies go below the folder it runs
+    // from, while the installer it names stays in the program folder.
+    EngineSetup setup{IdentifyMachine(),    OwnFolder(),
+                      NVX_SYNAPSE_VERSION,  nvx::sys::ProgramFolder() + "/nvx-install-package",
                       nvx::sys::TempPath(), StallSeconds()};
     std::mutex output;
     Engine engine(setup, [&](const Message& message) {

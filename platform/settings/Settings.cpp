@@ -46,6 +46,9 @@ const std::vector<SettingKey>& SettingKeys() {
         {"restart_command", "NVX_RESTART_COMMAND", "systemctl reboot", &Settings::restartCommand},
         {"update_key", "NVX_UPDATE_KEY", "/etc/nvxwin/update-key.pem", &Settings::updateKey},
         {"peers_dir", "NVX_PEERS_DIR", "/etc/ppp/peers", &Settings::peersDir},
+        {"update_state", "NVX_UPDATE_STATE", "/var/lib/nvxwin/update-state", &Settings::updateState},
+        {"engine_folder", "NVX_ENGINE_FOLDER", "", &Settings::engineFolder},
+        {"bios_password_file", "NVX_BIOS_PASSWORD_FILE", "/etc/nvxwin/bios-password", &Settings::biosPasswordFile},
         {"bios_password_hash", "NVX_BIOS_PASSWORD_HASH", "", &Settings::biosPasswordHash},
     };
     return keys;

@@ -45,10 +45,12 @@ using std::chrono::milliseconds;
 // adapter, no BIOS administrator password, and restarts recorded instead of done.
 struct WalkSupport : testing::WorkingLan<testing::FakeSystemSupport> {
     std::vector<std::string> passwords;
-    std::int16_t iAPP() override { return 0; }
+    // The real library's password routines, with no password stored (the tests' settings name
+    // no hash file), so that the walk meets what a machine without a BIOS password answers.
+    std::int16_t iAPP() override { return nvx::wsp::iAPP(); }
     std::int16_t preBoot(const std::string& password) override {
         passwords.push_back(password);
-        return password.empty() ? -1 : 0;
+        return nvx::wsp::preBoot(password);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "nvx/system/EventPump.h"
 #include "nvxwin/Texts.h"
+#include "nvxwin/net/EngineFolder.h"
 #include "nvxwin/net/INVXWSendMail.h"
 
 namespace nvxwin {
@@ -15,15 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kUnknownText = 1721;
-
-// The new engine replaces the old one in a single rename, so that a failed copy never leaves a
-// half-written engine program where the next start would run it.
-void CopyEngine(const fs::path& from, const fs::path& to) {
-    const fs::path partial = to.parent_path() / (to.filename().string() + ".new");
-    fs::copy_file(from, partial, fs::copy_options::overwrite_existing);
-    fs::permissions(partial, fs::status(from).permissions());
-    fs::rename(partial, to);
-}
 
 // The fetched copy's folder holds only what the engine put there: its files go, then the folder.
 void RemoveFetchedFolder(const fs::path& newEngine) {
@@ -221,7 +213,7 @@ bool INVXWBIOS::ReplaceEngine(const std::string& address) {
         if (fs::remove(engine, error) || !error)
             break;
     }
-    CopyEngine(newEngine, engine);
+    CopyEngineProgram(newEngine, engine);
     RemoveFetchedFolder(newEngine);
     brain_->LoadSynapse();
     brain_->BrainInit(address);

@@ -2,6 +2,7 @@
 // search, both downloads, the engine's self-update with the program swap the BIOS service does,
 // a cyclic self-update, and a cancel in the middle of a download.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,6 +11,7 @@
 
 #include "EngineWorlds.h"
 #include "nvxwin/net/INVXWBrain.h"
+#include "nvxwin/net/SynapseEngine.h"
 
 extern char** environ;
 
@@ -164,4 +166,51 @@ TEST_F(BrainWithEngine, NothingForThisMachine) {
     pkgType = 1;  // the package update lists every machine
     EXPECT_TRUE(brain.Search(false, pkgType));
     EXPECT_EQ(brain.WebVersion(), "4.2");
+}
+
+// The engine killed while it checks and records a catalog's serial, again and again: the state
+// always holds a serial it accepted (never a torn file), and the next engine goes on from it.
+TEST_F(BrainWithEngine, KilledWhileRecordingTheSerialTheStateStaysWhole) {
+    const fs::path state = server.stateFolder();
+    std::uint64_t published = 1;
+    for (int round = 0; round < 12; ++round) {
+        server.Publish(manifest);
+        ++published;
+        std::string error;
+        auto engine = nvxwin::SynapseEngine::Start(bin.path().string() + "/Synapse", error);
+        ASSERT_TRUE(engine) << error;
+        ASSERT_TRUE(engine->Send({"StartSearch", {"package-type=0"}}));
+        // The signature is in (progress 50): the check and the write come next. Kill now.
+        bool signatureIn = false;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!signatureIn && std::chrono::steady_clock::now() < deadline &&
+               engine->Poll(10ms, [&](const nvx::synapse::Message& m) {
+                   signatureIn = signatureIn || (m.verb == "progress" && m.Arg(0) == "50");
+               })) {
+        }
+        ASSERT_TRUE(signatureIn);
+        ::kill(engine->ProcessId(), SIGKILL);
+        engine.reset();
+        std::error_code notYet;  // killed before the folder was made
+        for (const auto& entry : fs::directory_iterator(state, notYet)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".serial") == 0) {
+                const auto serial = std::stoull(nvx::test::ReadFile(entry.path()));
+                EXPECT_GE(serial, 1u);
+                EXPECT_LE(serial, published);
+            }
+        }
+    }
+    INVXWBrain brain;
+    int32_t pkgType = 0;
+    EXPECT_FALSE(brain.NeedsUpdate(pkgType)) << brain.ErrorDescription();
+    EXPECT_EQ(brain.ErrorCode(), 0) << brain.ErrorDescription();
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(state)) {
+        ++files;
+        if (entry.path().extension() == ".serial") {
+            EXPECT_EQ(nvx::test::ReadFile(entry.path()), std::to_string(published) + "\n");
+        }
+    }
+    EXPECT_EQ(files, 2u);  // the lock and the one key's serial: no abandoned temporary file
 }

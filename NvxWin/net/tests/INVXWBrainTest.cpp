@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "EngineWorlds.h"
 #include "nvx/system/EventPump.h"
+#include "nvx/system/Paths.h"
+#include "nvxwin/net/SynapseEngine.h"
 
 using nvx::test::ScopedEnv;
 using nvx::test::TempDir;
@@ -181,18 +184,31 @@ TEST_F(FakeEngine, ASearchAfterTheCheckUsesItsResult) {
 }
 
 TEST_F(FakeEngine, DownloadAnswersAndTheInstallerCheck) {
+    // The engine stages in a private folder of the temporary folder, here one with a space.
+    const fs::path temp = work.path() / "my temp";
+    fs::create_directory(temp);
+    ScopedEnv tmpdir("TMPDIR", temp.string());
+    std::string pattern = (temp / "nvx-package.XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const std::string staged = pattern, escaped = "\"" + work.path().string() + "/my%20temp/" +
+                                                  fs::path(staged).filename().string() + "\"";
+    const fs::path home = work.path() / "home";
+    fs::create_directory(home);
+    fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
+
     const std::string installer = Bin() + "/nvx-install-package";
-    Answers({"finished 0 " + installer + "%20\"/tmp/nvx%20package.x1\"", "finished 0 ",
-             "finished 0 /bin/sh%20-c%20evil", "finished 0 " + installer + "X%20/tmp/p",
-             "finished 0 " + installer + "%20/tmp/p>/etc/passwd", "finished 0 " + installer + "%20\"/tmp/p",
+    Answers({"finished 0 " + installer + "%20" + escaped, "finished 0 ", "finished 0 /bin/sh%20-c%20evil",
+             "finished 0 " + installer + "X%20/tmp/p", "finished 0 " + installer + "%20/tmp/p>/etc/passwd",
+             "finished 0 " + installer + "%20\"/tmp/p", "finished 0 " + installer + "%20" + home.string(),
+             "finished 0 " + installer, "finished 0 " + installer + "%20" + escaped + "%20" + escaped,
              "finished 2 ", "finished 1 " + Bin() + ">x"});
     INVXWBrain brain;
-    EXPECT_TRUE(brain.Download());
-    EXPECT_EQ(brain.NvxUpdateCommandLine(), installer + " \"/tmp/nvx package.x1\"");
+    EXPECT_TRUE(brain.Download()) << brain.ErrorDescription();
+    EXPECT_EQ(brain.NvxUpdateCommandLine(), installer + " \"" + staged + "\"");
     EXPECT_TRUE(brain.Download());  // a BIOS image: nothing to run
     EXPECT_EQ(brain.NvxUpdateCommandLine(), "");
     brain.NvxUpdateCommandLine("kept");
-    for (int refused = 0; refused < 4; ++refused) {
+    for (int refused = 0; refused < 7; ++refused) {
         EXPECT_FALSE(brain.Download());
         EXPECT_EQ(brain.ErrorCode(), -1);
         EXPECT_NE(brain.ErrorDescription().find("installer"), std::string::npos) << brain.ErrorDescription();
@@ -253,4 +269,42 @@ TEST_F(FakeEngine, AnEngineThatEndsOrIsMissingIsAnError) {
     EXPECT_EQ(brain.ErrorCode(), -1);
     EXPECT_EQ(brain.ErrorDescription().rfind("Cannot start the search engine " + Bin() + "/Synapse", 0), 0u)
         << brain.ErrorDescription();
+}
+
+TEST_F(FakeEngine, AnEngineThatRefusesOrStaysSilentEndsTheWait) {
+    Answers({"error Malformed%20command%20line", "SILENT"});
+    ScopedEnv silence("NVX_ENGINE_SILENCE_SECONDS", "1");
+    INVXWBrain brain;
+    bool cancelAsked = false;
+    brain.QueryAction = [&](bool&) { cancelAsked = true; };
+    int32_t pkgType = 0;
+    EXPECT_FALSE(brain.Search(false, pkgType));
+    EXPECT_EQ(brain.ErrorCode(), -1);
+    EXPECT_EQ(brain.ErrorDescription(), "The search engine refused the command: Malformed command line");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(brain.Download());
+    EXPECT_EQ(brain.ErrorCode(), -1);
+    EXPECT_EQ(brain.ErrorDescription(), "The search engine has not answered for 1 seconds");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(cancelAsked);  // the wait stayed cancellable meanwhile
+}
+
+// The real engine answers a command line longer than the protocol allows with its error, and
+// goes on taking commands.
+TEST(RealEngineProgram, AnswersAnOverLongCommandLineWithAnError) {
+    std::string error;
+    auto engine = nvxwin::SynapseEngine::Start(nvx::sys::ProgramFolder() + "/Synapse", error);
+    ASSERT_TRUE(engine) << error;
+    ASSERT_TRUE(engine->Send({"StartSearch", {std::string(100000, 'x')}}));
+    ASSERT_TRUE(engine->Send({"MakeQuery", {"1"}}));
+    std::vector<nvx::synapse::Message> answers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers.size() < 2 && std::chrono::steady_clock::now() < deadline &&
+           engine->Poll(std::chrono::milliseconds(100),
+                        [&](const nvx::synapse::Message& m) { answers.push_back(m); })) {
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], (nvx::synapse::Message{"error", {"Malformed command line"}}));
+    EXPECT_EQ(answers[1], (nvx::synapse::Message{"query", {"package-type=1"}}));
 }

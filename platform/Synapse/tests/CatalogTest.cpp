@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nvx/synapse/Ed25519.h"
+#include "nvx/synapse/UtcTime.h"
 #include "nvx/synapse/VersionOrder.h"
 
 using namespace nvx::synapse;
@@ -21,10 +22,20 @@ json BiosEntry(const std::string& version, json machines) {
 }
 
 json CatalogOf(json packages) {
-    return {{"format", 1}, {"packages", packages}};
+    return {{"format", 1}, {"serial", 7}, {"expires", "2031-05-01T12:30:00Z"}, {"packages", packages}};
 }
 
-const MachineIdentity kMeridian{"Quorvan-Miradex", "QM Meridian Notebook", "2A"};
+// The catalog without one of its members, or with that member changed.
+json CatalogWith(const char* key, json value) {
+    json catalog = CatalogOf(json::array());
+    if (value.is_null())
+        catalog.erase(key);
+    else
+        catalog[key] = value;
+    return catalog;
+}
+
+const MachineIdentity kMeridian{"Quorvan-Miradex", "QM Meridian Notebook", "2A", "QX.M1.12"};
 
 }  // namespace
 
@@ -48,8 +59,10 @@ TEST(Catalog, ChoosesTheNewestPackageListingThisMachine) {
     const Package* nvx = NewestPackageFor(catalog, kDiagnosticsPackage, MachineIdentity{});
     ASSERT_TRUE(nvx);
     EXPECT_EQ(nvx->sha256, std::string(64, 'b'));  // digests compare in lower case
-    EXPECT_FALSE(NewestPackageFor(catalog, kBiosPackage, MachineIdentity{"Acme", "Box", ""}));
+    EXPECT_FALSE(NewestPackageFor(catalog, kBiosPackage, MachineIdentity{"Acme", "Box", "", ""}));
     EXPECT_FALSE(NewestPackageFor(catalog, 7, kMeridian));
+    EXPECT_EQ(catalog.serial, 7u);
+    EXPECT_EQ(FormatUtcTime(catalog.expires), "2031-05-01T12:30:00Z");
 }
 
 TEST(Catalog, RefusesWhatCannotBeTrustedOrUsed) {
@@ -70,7 +83,7 @@ TEST(Catalog, RefusesWhatCannotBeTrustedOrUsed) {
         {"{not json", "not valid JSON"},
         {"[]", "not a JSON object"},
         {json{{"format", 2}, {"packages", json::array()}}.dump(), "format"},
-        {json{{"format", 1}}.dump(), "has no \"packages\""},
+        {CatalogWith("packages", nullptr).dump(), "has no \"packages\""},
         {CatalogOf({unsafeName}).dump(), "outside the Vault's flashbio folder: ..\\..\\x"},
         {CatalogOf({slashName}).dump(), "outside the Vault"},
         {CatalogOf({arrowVersion}).dump(), "version"},
@@ -78,7 +91,17 @@ TEST(Catalog, RefusesWhatCannotBeTrustedOrUsed) {
         {CatalogOf({negativeSize}).dump(), "size"},
         {CatalogOf({noMachines}).dump(), "machines"},
         {CatalogOf({spaceInFile}).dump(), "address"},
-        {json{{"format", 1}, {"engine", "x"}, {"packages", json::array()}}.dump(), "engine"},
+        {CatalogWith("engine", "x").dump(), "engine"},
+        // Without its freshness a catalog could be served again for ever.
+        {CatalogWith("serial", nullptr).dump(), "has no \"serial\""},
+        {CatalogWith("serial", 0).dump(), "serial"},
+        {CatalogWith("serial", -3).dump(), "serial"},
+        {CatalogWith("serial", "12").dump(), "serial"},
+        {CatalogWith("expires", nullptr).dump(), "has no \"expires\""},
+        {CatalogWith("expires", 1999999999).dump(), "expires"},
+        {CatalogWith("expires", "2031-05-01 12:30:00").dump(), "expires"},
+        {CatalogWith("expires", "2031-02-29T00:00:00Z").dump(), "expires"},
+        {CatalogWith("expires", "2031-05-01T12:30:00+02:00").dump(), "expires"},
     };
     for (const auto& [text, expected] : cases) {
         try {
@@ -95,8 +118,27 @@ TEST(Catalog, VersionOrder) {
         const char* a;
         const char* b;
         int order;
-    } cases[] = {{"QX.M1.9", "QX.M1.14", -1}, {"1.0", "1.0.1", -1}, {"2.00", "2.0", 0}, {"A10", "a9", 1},
-                 {"4.2b", "4.2a", 1},         {"", "0", -1},        {"1.10", "1.9", 1}, {"007", "7", 0}};
+    } cases[] = {
+        {"QX.M1.9", "QX.M1.14", -1},
+        {"QX.M1.9", "QX.M1.12", -1},
+        {"1.0", "1.0.1", -1},
+        {"2.00", "2.0", 0},
+        {"A10", "a9", 1},
+        {"4.2b", "4.2a", 1},
+        {"", "0", -1},
+        {"1.10", "1.9", 1},
+        {"007", "7", 0},
+        // The BIOS releases and diagnostics packages of the demo and of the fixtures.
+        {"R0114", "R0116", -1},
+        {"R0115", "R0116", -1},
+        {"R0116", "R0116", 0},
+        {"4.1.0", "4.3.0", -1},
+        {"4.3.0", "4.10.0", -1},
+        {"4.2.0", "4.3.0", -1},
+        {"4.1", "4.2", -1},
+        {"QX.M1.12", "QX.M1.14", -1},
+        {"99999999999999999999", "1", 1},
+    };
     for (const auto& c : cases) {
         EXPECT_EQ(CompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
         EXPECT_EQ(CompareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;

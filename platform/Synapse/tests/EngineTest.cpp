@@ -15,6 +15,8 @@
 
 #include "nvx/qmvault/TempVault.h"
 #include "nvx/synapse/CatalogBuilder.h"
+#include "nvx/synapse/Ed25519.h"
+#include "nvx/synapse/SerialStore.h"
 #include "nvx/synapse/testing/UpdateServer.h"
 #include "nvx/test/TempDir.h"
 
@@ -31,7 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const MachineIdentity kMeridian{"Quorvan-Miradex", "QM Meridian Notebook", "2A"};
+const MachineIdentity kMeridian{"Quorvan-Miradex", "QM Meridian Notebook", "2A", "QX.M1.12"};
 constexpr std::size_t kImageSize = 256 * 1024;
 
 // The events of one engine, collected from its worker thread.
@@ -186,7 +188,7 @@ TEST_F(EngineTest, FindsAndPlacesTheNewestBiosImageForThisMachine) {
 }
 
 TEST_F(EngineTest, NothingForAnotherMachine) {
-    setup.machine = {"Acme", "Box 9", ""};
+    setup.machine = {"Acme", "Box 9", "", ""};
     EXPECT_EQ(Search(0), Finished(2, ""));
     EXPECT_EQ(Search(1),
               Finished(0, "4.2>" + std::to_string(fs::file_size(server.root() / "nvx/nvx-4.2.tar"))));
@@ -239,6 +241,21 @@ TEST_F(EngineTest, UntrustedCatalogsAreErrors) {
     }
     EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
     EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(EngineTest, AnOversizedCatalogOrSignatureIsNamed) {
+    const std::string signedText = nvx::test::ReadFile(server.root() / "catalog.json");
+    server.Add("catalog.json", signedText + std::string(kMaxCatalogBytes, ' '));
+    Message answer = Search(0);
+    EXPECT_EQ(answer.Arg(0), "-1");
+    EXPECT_TRUE(Contains(answer.Arg(1), "file " + server.CatalogUrl() + " is larger than the 4194304 bytes"))
+        << answer.Arg(1);
+    server.Add("catalog.json", signedText);
+    server.Add("catalog.json.sig", std::string(5000, 's'));
+    answer = Search(0);
+    EXPECT_EQ(answer.Arg(0), "-1");
+    EXPECT_TRUE(Contains(answer.Arg(1), "file " + server.CatalogUrl() + ".sig is larger than the 1024 bytes"))
+        << answer.Arg(1);
 }
 
 TEST_F(EngineTest, DamagedOrStalledDownloadsLeaveNothingBehind) {
@@ -359,4 +376,149 @@ TEST_F(EngineTest, CommandsOutOfTurn) {
     EXPECT_EQ(Download(), Finished(-1, "Nothing to download: no search has found a package"));
     EXPECT_EQ(Run({"StartSearch", {"bios please"}}),
               Finished(-1, "The search query is not one this engine made: bios please"));
+}
+
+// Freshness: a replayed older catalog, an expired one, and the serial state across engines.
+class EngineFreshnessTest : public EngineTest {
+protected:
+    struct Published {
+        std::string catalog, signature;
+    };
+    Published Current() const {
+        return {nvx::test::ReadFile(server.root() / "catalog.json"),
+                nvx::test::ReadFile(server.root() / "catalog.json.sig")};
+    }
+    void Serve(const Published& files) const {
+        server.Add("catalog.json", files.catalog);
+        server.Add("catalog.json.sig", files.signature);
+    }
+    std::string KeyId() const { return Ed25519KeyId(nvx::test::ReadFile(server.publicKey())); }
+    std::uint64_t Recorded() const { return SerialStore(server.stateFolder().string()).Highest(KeyId()); }
+    // The next search runs in a fresh engine, as after a restart of the program.
+    void RestartEngine() { engine.reset(); }
+};
+
+TEST_F(EngineFreshnessTest, AReplayedOlderCatalogIsRefusedAndChangesNothing) {
+    const Published older = Current();  // serial 1: offers QX.M1.14
+    server.Add("bios/QXM116.BIN", PatternBytes(1000, 5));
+    json next = manifest;
+    next["packages"].push_back(BiosEntry("QX.M1.16", "bios/QXM116.BIN"));
+    server.Publish(next);  // serial 2: offers QX.M1.16
+    const Published newer = Current();
+    EXPECT_EQ(Search(0), Finished(0, "QX.M1.16>1000"));
+    EXPECT_EQ(Download(), Finished(0, ""));
+    EXPECT_EQ(Recorded(), 2u);
+    const std::string before = nvx::test::FolderSnapshot(vault.path());
+
+    Serve(older);
+    for (int run = 0; run < 2; ++run) {  // the same once the engine starts again
+        const Message answer = Search(0);
+        EXPECT_EQ(answer.Arg(0), "-1");
+        EXPECT_TRUE(Contains(answer.Arg(1), "older than one already used (serial 1, already used 2)"))
+            << answer.Arg(1);
+        EXPECT_EQ(Download().Arg(1), "Nothing to download: no search has found a package");
+        RestartEngine();
+    }
+    EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_EQ(Recorded(), 2u);
+
+    // The newest catalog again (an equal serial) is taken; what it offers the Vault already has.
+    Serve(newer);
+    EXPECT_EQ(Search(0), Finished(2, ""));
+    EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
+}
+
+TEST_F(EngineFreshnessTest, AnExpiredCatalogIsRefusedWithoutRaisingTheSerial) {
+    ASSERT_EQ(Search(0).Arg(0), "0");
+    json expired = manifest;
+    expired["expires"] = "2020-01-01T00:00:00Z";
+    server.Publish(expired);
+    const Message answer = Search(0);
+    EXPECT_EQ(answer.Arg(0), "-1");
+    EXPECT_TRUE(Contains(answer.Arg(1), "expired on 2020-01-01T00:00:00Z")) << answer.Arg(1);
+    EXPECT_EQ(Recorded(), 1u);
+}
+
+TEST_F(EngineFreshnessTest, TheStateSurvivesACrashBetweenCheckAndWrite) {
+    ASSERT_EQ(Search(0).Arg(0), "0");
+    // A writer killed before its rename leaves only its temporary file: never read, cleared away.
+    const fs::path abandoned = server.stateFolder() / (KeyId() + ".serial.tmp.Ab12Cd");
+    nvx::test::WriteFile(abandoned, "99");
+    RestartEngine();
+    EXPECT_EQ(Search(0).Arg(0), "0");
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_EQ(Recorded(), 1u);
+    server.Publish(manifest);
+    EXPECT_EQ(Search(0).Arg(0), "0");
+    EXPECT_EQ(Recorded(), 2u);
+    EXPECT_EQ(fs::status(server.stateFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(server.stateFolder() / (KeyId() + ".serial")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(EngineFreshnessTest, AStateOthersCouldChangeOrThatIsDamagedIsAnError) {
+    ASSERT_EQ(Search(0).Arg(0), "0");
+    const fs::path serial = server.stateFolder() / (KeyId() + ".serial");
+    const struct {
+        std::function<void()> arrange, undo;
+        const char* reason;
+    } cases[] = {
+        {[&] { fs::permissions(server.stateFolder(), fs::perms::group_write, fs::perm_options::add); },
+         [&] { fs::permissions(server.stateFolder(), fs::perms::group_write, fs::perm_options::remove); },
+         "may be changed by another user"},
+        {[&] { nvx::test::WriteFile(serial, "seven\n"); }, [&] { nvx::test::WriteFile(serial, "1\n"); },
+         "does not hold a serial number"},
+        {[&] { fs::permissions(serial, fs::perms::others_write, fs::perm_options::add); },
+         [&] { fs::permissions(serial, fs::perms::others_write, fs::perm_options::remove); },
+         "may be changed by another user"},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        const Message answer = Search(0);
+        EXPECT_EQ(answer.Arg(0), "-1");
+        EXPECT_TRUE(Contains(answer.Arg(1), "Cannot check that the update catalog is current"))
+            << answer.Arg(1);
+        EXPECT_TRUE(Contains(answer.Arg(1), c.reason)) << answer.Arg(1);
+        c.undo();
+    }
+    EXPECT_EQ(Search(0).Arg(0), "0");
+}
+
+// No downgrade: what the machine runs or the Vault already holds is never offered again, and a
+// Vault that changes between search and download is checked once more.
+TEST_F(EngineTest, NothingOlderOrEqualToWhatTheMachineHasIsOffered) {
+    const struct {
+        const char* biosIni;
+        const char* runningBios;
+        int status;
+    } bios[] = {
+        {"[BIOS]\r\nNewVersion=QX.M1.14\r\n", "QX.M1.12", 2},
+        {"[BIOS]\r\nNewVersion=QX.M1.16\r\n", "QX.M1.12", 2},
+        {"[BIOS]\r\n", "QX.M1.14", 2},
+        {"[BIOS]\r\n", "QX.M1.20", 2},
+        {"[Other]\r\nNewVersion=QX.M1.9\r\n", "QX.M1.12", 0},
+        {"[BIOS]\r\n", "", 0},
+    };
+    for (const auto& c : bios) {
+        vault.write("BIOS.INI", c.biosIni);
+        setup.machine.biosVersion = c.runningBios;
+        engine.reset();
+        EXPECT_EQ(Search(0).Arg(0), std::to_string(c.status)) << c.biosIni << " " << c.runningBios;
+    }
+    for (const auto& [installed, status] : {std::pair{"4.2", 2}, {"4.10", 2}, {"4.1.9", 0}}) {
+        vault.write("QMDiags.ini", std::string("[Description]\r\nVersion=") + installed + "\r\n");
+        EXPECT_EQ(Search(1).Arg(0), std::to_string(status)) << installed;
+    }
+
+    // The Vault got the same image in the meantime: nothing is placed.
+    vault.write("BIOS.INI", "[BIOS]\r\n");
+    ASSERT_EQ(Search(0), Finished(0, "QX.M1.14>262144"));
+    vault.write("BIOS.INI", "[BIOS]\r\nNewVersion=QX.M1.14\r\n");
+    const std::string before = nvx::test::FolderSnapshot(vault.path());
+    const Message answer = Download();
+    EXPECT_EQ(answer.Arg(0), "-1");
+    EXPECT_TRUE(Contains(answer.Arg(1), "QX.M1.14 is not newer")) << answer.Arg(1);
+    EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
+    EXPECT_TRUE(TempIsEmpty());
 }

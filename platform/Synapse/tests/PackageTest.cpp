@@ -5,7 +5,9 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -19,6 +21,7 @@
 #include "nvx/synapse/PrivateFolder.h"
 #include "nvx/synapse/Sha256.h"
 #include "nvx/system/Paths.h"
+#include "nvx/system/TempFiles.h"
 #include "nvx/test/TempDir.h"
 
 extern char** environ;
@@ -75,14 +78,18 @@ std::string Refusal(const fs::path& archive) {
     return "accepted";
 }
 
-// A staged package as the engine leaves it: a private folder with the archive and install.json.
+// A staged package as the engine leaves it: a private folder in the temporary folder with the
+// archive and install.json.
 class Staging {
 public:
     Staging(std::initializer_list<Entry> entries, const std::string& version = "4.2") {
-        folder_ = *MakePrivateFolder(dir_.path().string(), "nvx-package.");
+        folder_ = *MakePrivateFolder(nvx::sys::TempPath(), "nvx-package.");
         WriteTar(archive(), entries);
         WriteInstallJson(version, *Sha256OfFile(archive().string()));
     }
+    ~Staging() { RemoveFolderTree(folder_); }  // what a refused installation left
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
     void WriteInstallJson(const std::string& version, const std::string& digest) const {
         nvx::test::WriteFile(fs::path(folder_) / "install.json",
                              nlohmann::json{{"version", version}, {"sha256", digest}}.dump());
@@ -91,9 +98,31 @@ public:
     const std::string& folder() const { return folder_; }
 
 private:
-    nvx::test::TempDir dir_;
     std::string folder_;
 };
+
+struct ProgramRun {
+    int exitCode;
+    std::string errors;
+};
+
+// The installer program itself on a folder.
+ProgramRun RunInstaller(const std::string& folder) {
+    nvx::test::TempDir out;
+    const std::string program = nvx::sys::ProgramFolder() + "/nvx-install-package";
+    const std::string errors = (out / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+        return {-1, "cannot start " + program};
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WEXITSTATUS(status), nvx::test::ReadFile(errors)};
+}
 
 class Installer : public ::testing::Test {
 protected:
@@ -213,6 +242,7 @@ TEST_F(Installer, RefusalsLeaveTheVaultAsItWas) {
         const auto result = InstallPackage(staging.folder());
         EXPECT_EQ(result.exitCode, kVaultNotCompatible);
         EXPECT_NE(result.detail.find("NEWDIR"), std::string::npos);
+        EXPECT_FALSE(fs::exists(staging.folder()));  // used once, even when refused
     }
     {
         Staging staging({{"../../x", "evil"}});
@@ -226,21 +256,77 @@ TEST_F(Installer, RefusalsLeaveTheVaultAsItWas) {
 TEST_F(Installer, ProgramReportsItsExitCodeAndText) {
     Staging staging({{"DIAG/QMDIAG.EXE", "new"}});
     staging.WriteInstallJson("4.2", std::string(64, '0'));
-    nvx::test::TempDir out;
-    const std::string program = nvx::sys::ProgramFolder() + "/nvx-install-package";
-    const std::string errors = (out / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(staging.folder().c_str()), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), kIntegrityError);
-    EXPECT_NE(nvx::test::ReadFile(errors).find("Error in update integrity."), std::string::npos);
+    const ProgramRun run = RunInstaller(staging.folder());
+    EXPECT_EQ(run.exitCode, kIntegrityError);
+    EXPECT_NE(run.errors.find("Error in update integrity."), std::string::npos);
+    EXPECT_FALSE(fs::exists(staging.folder()));
     EXPECT_EQ(InstallerTextNumber(kVaultFull), 1734);
     EXPECT_EQ(InstallerTextNumber(kVaultNotCompatible), 1732);
     EXPECT_EQ(InstallerTextNumber(kInstallError), 1733);
+}
+
+// The installer removes nothing but the engine's own staging folder with its two files: any other
+// folder it is handed, private or not, keeps every file.
+TEST_F(Installer, OnlyTheEnginesOwnStagingFolderIsEverRemoved) {
+    nvx::test::TempDir home;
+    const fs::path own = *MakePrivateFolder(home.path().string(), "home.");
+    nvx::test::WriteFile(own / "letter.txt", "mine");
+    nvx::test::WriteFile(own / "package.tar", "mine too");
+    nvx::test::WriteFile(own / "install.json", "{}");
+
+    Staging extra({{"DIAG/QMDIAG.EXE", "new"}});
+    nvx::test::WriteFile(fs::path(extra.folder()) / "notes.txt", "someone put this here");
+    Staging linked({{"DIAG/QMDIAG.EXE", "new"}});
+    const fs::path link = fs::path(nvx::sys::TempPath()) / "nvx-package.Lnk123";
+    fs::create_directory_symlink(linked.folder(), link);
+    const fs::path elsewhere = *MakePrivateFolder(home.path().string(), "nvx-package.");
+    nvx::test::WriteFile(elsewhere / "package.tar", "x");
+    nvx::test::WriteFile(elsewhere / "install.json", "{}");
+
+    const std::string before = Snapshot();
+    const struct {
+        fs::path folder;
+        const char* reason;
+    } cases[] = {
+        {own, "not a staging folder"},
+        {home.path(), "not a staging folder"},
+        {extra.folder(), "holds other files"},
+        {link, "missing"},
+        {elsewhere, "not a staging folder"},
+        {fs::path(extra.folder()) / ".." / fs::path(extra.folder()).filename(), "not a staging folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string files = nvx::test::FolderSnapshot(c.folder);
+        const ProgramRun run = RunInstaller(c.folder.string());
+        EXPECT_EQ(run.exitCode, kIntegrityError) << c.folder;
+        EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
+        EXPECT_EQ(nvx::test::FolderSnapshot(c.folder), files) << c.folder;
+    }
+    EXPECT_TRUE(fs::exists(linked.folder() + "/package.tar"));
+    EXPECT_EQ(Snapshot(), before);
+    fs::remove(link);
+}
+
+// A Vault that fills up part-way (here a file-size limit, as a small partition gives): the files
+// already replaced are put back, the new ones are gone, the version stays.
+TEST_F(Installer, AnInstallationThatFailsPartWayPutsTheVaultBack) {
+    Staging staging({{"DIAG/QMDIAG.EXE", "new diag"},
+                     {"README.TXT", "new readme"},
+                     {"nvx-package.json", R"({"remove": ["DIAG\\OLDTOOL.EXE"]})"},
+                     {"DIAG/BIG.BIN", std::string(256 * 1024, 'b')}});
+    const std::string before = Snapshot();
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const InstallResult result = InstallPackage(staging.folder());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result.exitCode, kInstallError) << result.detail;
+    EXPECT_NE(result.detail.find("BIG.BIN"), std::string::npos) << result.detail;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(vault.read("DIAG/QMDIAG.EXE"), "old diag");
+    EXPECT_FALSE(fs::exists(staging.folder()));
 }

@@ -53,6 +53,12 @@ TEST(Protocol, ReaderJoinsPiecesAndDropsRunawayLines) {
     reader.Feed(std::string(kMaxLineLength + 10, 'y'));
     reader.Feed("tail\nprogress 20\n");
     EXPECT_TRUE(reader.Overflowed());
-    EXPECT_EQ(reader.NextLine(), "progress 20");  // the runaway line is gone, what follows survives
+    // The runaway line comes out cut off, still a line of its own that no decoder takes; what
+    // follows survives.
+    const auto runaway = reader.NextLine();
+    ASSERT_TRUE(runaway);
+    EXPECT_EQ(runaway->size(), kMaxLineLength + 1);
+    EXPECT_FALSE(DecodeLine(*runaway));
+    EXPECT_EQ(reader.NextLine(), "progress 20");
     EXPECT_FALSE(reader.NextLine());
 }

@@ -181,3 +181,81 @@ TEST_F(WithRealEngine, TamperedImageLeavesTheVaultAsItWas) {
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
+
+// A replayed older catalog and an offer the Vault already has end the calls as the user must see
+// them: the engine's reason with -200, and "nothing available" with nothing placed.
+TEST_F(WithRealEngine, AnOlderCatalogOrAnOfferNotNewerIsRefused) {
+    const std::string older = nvx::test::ReadFile(server.root() / "catalog.json"),
+                      olderSignature = nvx::test::ReadFile(server.root() / "catalog.json.sig");
+    server.Publish(manifest);
+    std::int32_t bios0 = 0, package1 = 1;
+    ASSERT_TRUE(bios.GetVersion(&network, bios0)) << bios.ErrorDescription();
+    server.Add("catalog.json", older);
+    server.Add("catalog.json.sig", olderSignature);
+    const std::string before = Snapshot();
+    INVXWBIOS replay;
+    EXPECT_FALSE(replay.Download(&network, bios0));
+    EXPECT_EQ(replay.ErrorCode(), -200);
+    EXPECT_NE(replay.ErrorDescription().find("older than one already used"), std::string::npos)
+        << replay.ErrorDescription();
+    EXPECT_EQ(Snapshot(), before);
+
+    server.Publish(manifest);
+    vault.write("BIOS.INI", "[BIOS]\r\nNewVersion=QX.M1.14\r\n");
+    vault.write("QMDiags.ini", "[Description]\r\nVersion=4.2\r\n");
+    const std::string current = Snapshot();
+    for (std::int32_t* type : {&bios0, &package1}) {
+        INVXWBIOS again;
+        EXPECT_FALSE(again.Download(&network, *type));
+        EXPECT_EQ(again.ErrorCode(), -100) << again.ErrorDescription();
+    }
+    EXPECT_EQ(Snapshot(), current);
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+// An installed layout: the programs in a folder of the package, the engine in a state folder the
+// layout names. The self-update replaces the engine there and leaves every packaged file as it was.
+TEST_F(WithRealEngine, AnInstalledEngineUpdatesItselfOutsideThePackagesFiles) {
+    nvx::test::TempDir root;
+    const fs::path programs = root / "usr/lib/nvxwin/bin", state = root / "var/lib/nvxwin/engine";
+    fs::create_directories(programs);
+    for (const char* program : {"Synapse", "nvx-install-package"})
+        fs::copy_file(bin.path() / program, programs / program);
+    root.write("usr/lib/nvxwin/engine-folder", state.string() + "\n");
+    ScopedEnv installed("NVX_BIN_DIR", programs.string());
+    const std::string packaged = nvx::test::FolderSnapshot(root / "usr");
+
+    server.Add("engine/Synapse", nvx::test::ReadFile(fs::path(buildBin) / "synapse_next_engine"));
+    manifest["engine"] = {{"version", "1.1.0"}, {"file", "engine/Synapse"}};
+    server.Publish(manifest);
+    std::int32_t pkgType = 0;
+    ASSERT_TRUE(bios.GetVersion(&network, pkgType)) << bios.ErrorDescription();
+    EXPECT_EQ(bios.NewVersion(), "QX.M1.14");
+    EXPECT_EQ(nvx::test::FolderSnapshot(root / "usr"), packaged);
+    EXPECT_EQ(nvx::test::ReadFile(state / "Synapse"),
+              nvx::test::ReadFile(fs::path(buildBin) / "synapse_next_engine"));
+    EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // The updated engine runs from there from now on: it finds nothing newer to fetch.
+    INVXWBIOS next;
+    ASSERT_TRUE(next.GetVersion(&network, pkgType)) << next.ErrorDescription();
+    EXPECT_EQ(nvx::test::ReadFile(state / "Synapse"),
+              nvx::test::ReadFile(fs::path(buildBin) / "synapse_next_engine"));
+
+    // A package upgrade brings another engine: the state folder takes it at the next start.
+    fs::remove(programs / "Synapse");
+    fs::copy_file(fs::path(buildBin) / "Synapse", programs / "Synapse");
+    manifest.erase("engine");
+    server.Publish(manifest);
+    INVXWBIOS upgraded;
+    ASSERT_TRUE(upgraded.GetVersion(&network, pkgType)) << upgraded.ErrorDescription();
+    EXPECT_EQ(nvx::test::ReadFile(state / "Synapse"), nvx::test::ReadFile(fs::path(buildBin) / "Synapse"));
+
+    // A state folder others could change is refused, and the reason reaches the user.
+    fs::permissions(state, fs::perms::group_write, fs::perm_options::add);
+    INVXWBIOS refused;
+    EXPECT_FALSE(refused.GetVersion(&network, pkgType));
+    EXPECT_EQ(refused.ErrorCode(), -200);
+    EXPECT_NE(refused.ErrorDescription().find("may be changed by another user"), std::string::npos)
+        << refused.ErrorDescription();
+}

@@ -1,11 +1,13 @@
 // The progress window: the closing message of each outcome, Cancel before the start, an unknown
 // action word, and the package-update window (command-line split, installer run, reload).
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <QProgressBar>
 #include <optional>
 
 #include "MailWorld.h"
+#include "nvx/system/TempFiles.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/forms/frmProcessing.h"
@@ -215,7 +217,10 @@ TEST_F(TransferTest, ClosingMessagesAndWebVersionsByOutcome) {
 }
 
 TEST_F(TransferTest, DownloadedPackageUpdateRunsTheInstallerAfterTheProgressWindowHid) {
-    const std::string command = (bin / "nvx-install-package").string() + " /tmp/update.tar --vault";
+    // The engine names its installer and the staging folder it made in the temporary folder.
+    std::string staged = nvx::sys::TempPath() + "nvx-package.XXXXXX";
+    ASSERT_TRUE(mkdtemp(staged.data()));
+    const std::string command = (bin / "nvx-install-package").string() + " " + staged;
     std::string encoded = command;  // the engine's texts carry spaces as %20
     for (auto at = encoded.find(' '); at != std::string::npos; at = encoded.find(' ', at))
         encoded.replace(at, 1, "%20");
@@ -231,7 +236,8 @@ TEST_F(TransferTest, DownloadedPackageUpdateRunsTheInstallerAfterTheProgressWind
     EXPECT_EQ(shown, (std::vector<std::string>{"frmProcessing", "frmNvxUpdate"}));
     EXPECT_TRUE(processingHidden);
     EXPECT_EQ(form->NvxUpdateCommandLine, command);
-    EXPECT_EQ(nvx::test::ReadFile(installerRecord), "/tmp/update.tar\n--vault\n");
+    EXPECT_EQ(nvx::test::ReadFile(installerRecord), staged + "\n");
+    fs::remove(staged);
     EXPECT_FALSE(form->CannotDownload);
     EXPECT_TRUE(ui->messages.empty());
 }

@@ -20,9 +20,10 @@ std::string CheckEngineSubFolder(const std::string& engineFolder, const std::str
 std::string CheckFetchedEngine(const std::string& engineFolder, const std::string& folder,
                                const std::string& subFolder);
 
-// Empty text when the command line starts with `programFolder` + "/nvx-install-package" and a
-// space (or is that program alone) and its arguments hold no redirection (">") and no unpaired
-// double quote; otherwise what is wrong.
-std::string CheckInstallerCommand(const std::string& commandLine, const std::string& programFolder);
+// Empty text when the command line is `programFolder` + "/nvx-install-package", a space and one
+// argument without redirection (">"), in double quotes when it holds a space, naming a staging
+// folder of the engine in `tempFolder` (nvx/synapse/StagingFolder.h); otherwise what is wrong.
+std::string CheckInstallerCommand(const std::string& commandLine, const std::string& programFolder,
+                                  const std::string& tempFolder);
 
 }  // namespace nvxwin

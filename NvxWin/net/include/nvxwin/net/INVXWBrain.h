@@ -7,7 +7,9 @@
 // On Linux the engine program is "<folder>/Synapse": BrainPath is F + "/Synapse" and NewBrainPath
 // F + "/" + S + "/Synapse" for the folder F and sub-folder S that the engine reports. Paths and
 // commands from the engine are checked before they are used (EnginePaths.h); one that fails the
-// check ends the action with ErrorCode -1 and a text saying why.
+// check ends the action with ErrorCode -1 and a text saying why, as does an engine that refuses a
+// command ("error") or stays silent far longer than a working engine does.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +31,7 @@ public:
     std::function<void(bool& Cancel)> QueryAction;
     std::function<void(int32_t lPerc)> progress;
 
-    // Starts the engine program of the program folder, unless one runs already.
+    // Starts the engine program of the engine folder (EngineFolder.h), unless one runs already.
     void LoadSynapse();
     // Ends the engine; its program file may then be replaced.
     void UnloadSynapse();
@@ -71,6 +73,8 @@ private:
     void WaitForEngine();
     // One yield of a wait: the engine's events, then the program's own.
     void YieldToEngine();
+    // True when the engine has said nothing for longer than a working engine ever does.
+    bool EngineSilentTooLong() const;
     void OnEngineMessage(const nvx::synapse::Message& message);
     void OnFinished(int32_t status, const std::string& text);
     void SetVersionAndSize(const std::string& text);
@@ -84,6 +88,8 @@ private:
     std::string currentAction_;             // "CHECKUPDATE", "SEARCH", "DOWNLOAD" or empty
     std::string query_;                     // the answer to MakeQuery
     bool queryAnswered_ = false;
+    std::string refusal_;  // the engine's "error" answer to the last command, if any
+    std::chrono::steady_clock::time_point lastHeard_;  // when the engine last said anything
 
     int32_t errorCode_ = 0;
     std::string errorDescription_;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,11 @@ namespace nvxwin {
 
 class SynapseEngine {
 public:
-    // Starts `program` with no arguments; an empty pointer and the reason in `error` when it
-    // cannot be started.
-    static std::unique_ptr<SynapseEngine> Start(const std::string& program, std::string& error);
+    // Starts `program` with no arguments and this program's environment, with the variables of
+    // `setEnvironment` set; an empty pointer and the reason in `error` when it cannot be started.
+    static std::unique_ptr<SynapseEngine> Start(
+        const std::string& program, std::string& error,
+        const std::map<std::string, std::string>& setEnvironment = {});
 
     // Closes the engine's input, which ends it, and waits for it a few seconds before killing it.
     ~SynapseEngine();

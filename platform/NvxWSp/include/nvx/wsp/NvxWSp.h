@@ -15,11 +15,13 @@ std::int32_t RunningAsAdministrator();
 // could not be started.
 bool Shutdown();
 
-// Non-zero when a BIOS administrator password is set: the platform settings hold its hash.
+// Non-zero when a BIOS administrator password is set: its hash is stored (BiosPasswordStore.h).
 std::int16_t iAPP();
 
-// -1 when `password` is the BIOS administrator password (compared against the salted hash of
-// the platform settings, never against a clear text), 0 otherwise.
+// -1 when `password` is the BIOS administrator password (compared against its stored salted
+// hash, never against a clear text), 0 otherwise. Without a password set, empty text is the
+// password: the caller asks for none and passes empty text. A stored hash that cannot be trusted
+// (a file others may read) matches nothing; the reason goes to standard error.
 std::int16_t preBoot(const std::string& password);
 
 // Network state: 2 when no interface other than loopback is up with an IPv4 address (which ends
@@ -32,12 +34,12 @@ std::int16_t isConnectionUp(const std::string& ipAddress);
 // Kept for callers that release the search's memory between scans; nothing to free here.
 std::int16_t freeMemorySP();
 
-// The hash that the settings hold for a password: "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>",
-// with a fresh random salt. Used by the tool that sets the password hash.
+// The stored hash of a password: "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>", PBKDF2-HMAC-
+// SHA256 with 600 000 iterations and a fresh random salt. Used by the tool that sets the password.
 std::string HashBiosPassword(const std::string& password);
 
-// True when `password` matches `hash` (a text made by HashBiosPassword); false for any
-// malformed hash.
+// True when `password` matches `hash` (a text made by HashBiosPassword), compared in constant
+// time; false for any malformed hash and for one with fewer iterations than HashBiosPassword uses.
 bool VerifyBiosPassword(const std::string& password, const std::string& hash);
 
 }  // namespace nvx::wsp

@@ -44,6 +44,11 @@ struct EngineRelease : CatalogFile {
 };
 
 struct Catalog {
+    // Freshness: the desk's build counter (each published catalog carries a higher one) and the
+    // time after which the catalog must not be used (seconds since 1970, UTC). Together they keep
+    // an old signed catalog from being served again.
+    std::uint64_t serial = 0;
+    std::int64_t expires = 0;
     std::optional<EngineRelease> engine;
     std::vector<Package> packages;
 };

@@ -12,6 +12,10 @@ namespace nvx::synapse {
 bool VerifyEd25519(const std::string& publicKeyPem, std::string_view message, std::string_view signature,
                    std::string& error);
 
+// A short name of a public key that does not depend on how its PEM text is laid out: the SHA-256
+// (hex) of its 32 raw bytes. Empty text for anything but an Ed25519 public key.
+std::string Ed25519KeyId(const std::string& publicKeyPem);
+
 // 64 raw signature bytes; throws std::runtime_error for an unusable private key.
 std::string SignEd25519(const std::string& privateKeyPem, std::string_view message);
 

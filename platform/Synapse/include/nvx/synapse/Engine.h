@@ -60,6 +60,10 @@ private:
     void DownloadBiosImage(const Found& found);
     void PlaceBiosImage(const Found& found);
     void DownloadDiagnosticsPackage(const Found& found);
+    // Refuses an expired catalog, and one older than the newest this machine has used.
+    void CheckFreshness(const Catalog& catalog, const std::string& keyPem) const;
+    // Refuses a package that is not newer than what the machine already has.
+    void RefuseDowngrade(const Package& package) const;
     std::string FetchEngine(const EngineRelease& release, const std::string& url);
     std::string FetchSmall(const std::string& url, std::uint64_t maxBytes, int fromPercent, int toPercent);
     void DownloadToFile(const std::string& url, const CatalogFile& file, const std::string& path,

@@ -1,9 +1,12 @@
 #pragma once
-// Installs a diagnostics package that the engine staged: the staging folder (private, 0700, owned
-// by this user) holds "package.tar" and "install.json" ({"version", "sha256"}). The installer
-// checks the archive again, writes its files into the Vault (each one replaced whole), deletes the
-// files its manifest names as obsolete, resets the connection options, writes the new "Version"
-// into "QMDiags.ini" ([Description]) last, and removes the staging folder.
+// Installs a diagnostics package that the engine staged: the staging folder (StagingFolder.h:
+// "$TMPDIR/nvx-package.XXXXXX", private, 0700, owned by this user) holds "package.tar" and
+// "install.json" ({"version", "sha256"}) and nothing else; any other folder is refused untouched.
+// The installer checks the archive again, writes its files into the Vault (each one replaced
+// whole), deletes the files its manifest names as obsolete, resets the connection options, writes
+// the new "Version" into "QMDiags.ini" ([Description]) last, and removes the staging folder's two
+// files and the folder, whatever the outcome. An installation that fails part-way puts every
+// Vault file it changed back as it was (VaultJournal.h).
 //
 // Connection options: a package that carries "NETWORK.INI" brings its defaults with it (the file
 // is installed like any other); otherwise the values of SMTP_SERVER, CUSTOMER_MAIL, QM_MAIL and

@@ -44,13 +44,15 @@ std::optional<Message> DecodeLine(std::string_view line);
 class LineReader {
 public:
     void Feed(std::string_view bytes);
-    // The next whole line without its line end, if one has arrived.
+    // The next whole line without its line end, if one has arrived. A line longer than
+    // kMaxLineLength comes out cut off just past that length, which DecodeLine refuses.
     std::optional<std::string> NextLine();
-    // True once a line grew past kMaxLineLength; the reader then drops everything up to the next LF.
+    // True once a line grew past kMaxLineLength; the reader then drops the rest of it up to its LF.
     bool Overflowed() const { return overflowed_; }
 
 private:
     std::string buffer_;
+    std::size_t lineLength_ = 0;  // of the line being collected
     bool overflowed_ = false;
     bool skipping_ = false;
 };

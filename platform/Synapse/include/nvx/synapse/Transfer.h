@@ -22,7 +22,8 @@ enum class TransferOutcome { Done, Aborted, Failed };
 
 struct TransferResult {
     TransferOutcome outcome = TransferOutcome::Failed;
-    std::string error;  // what went wrong, for the user
+    std::string error;      // what went wrong, for the user
+    bool tooLarge = false;  // the body was longer than allowed
 };
 
 // Receives the body piece by piece; returning false stops the transfer (a local write failure,

@@ -15,7 +15,10 @@ struct Settings {
     std::string restartCommand;    // run by Shutdown, split into words, never given to a shell
     std::string updateKey;         // trusted Ed25519 public key (PEM) for update catalogs
     std::string peersDir;          // pppd peer files, one per dial-up entry
-    std::string biosPasswordHash;  // salted hash of the BIOS administrator password
+    std::string updateState;       // root-only folder: the highest catalog serial seen per update key
+    std::string engineFolder;      // where the search engine runs and updates itself; empty: the layout's
+    std::string biosPasswordFile;  // root-only file holding the BIOS administrator password's hash
+    std::string biosPasswordHash;  // the hash itself: the old place, still read (with a warning)
 };
 
 // One documented key of the settings file.

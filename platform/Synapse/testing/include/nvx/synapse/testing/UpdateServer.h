@@ -22,6 +22,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
     // The public key file, for NVX_UPDATE_KEY.
     const std::filesystem::path& publicKey() const { return publicKey_; }
+    // Where engines keep the highest serial they accepted ($NVX_UPDATE_STATE while the server lives).
+    std::filesystem::path stateFolder() const { return dir_.path() / "update-state"; }
     const std::string& privateKeyPem() const { return privateKeyPem_; }
 
     // A file below the served folder.
@@ -29,7 +31,7 @@ public:
     // A package archive at `name` holding `files` (archive path -> bytes).
     std::filesystem::path AddPackage(const std::string& name,
                                      const std::map<std::string, std::string>& files) const;
-    // Writes manifest.json and builds catalog.json and its signature from it.
+    // Writes manifest.json and builds catalog.json and its signature from it, with the next serial.
     void Publish(const nlohmann::json& manifest) const;
 
     // (Re)starts the server with extra arguments of http_peer.py ("--fault", "/x=break:10", ...).
@@ -43,6 +45,7 @@ private:
     std::filesystem::path root_;
     std::filesystem::path publicKey_;
     std::string privateKeyPem_;
+    test::ScopedEnv state_{"NVX_UPDATE_STATE", stateFolder().string()};
     std::unique_ptr<test::PeerProcess> peer_;
 };
 

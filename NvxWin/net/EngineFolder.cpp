@@ -1,0 +1,102 @@
+#include "nvxwin/net/EngineFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "nvx/platform/Settings.h"
+#include "nvxwin/net/EnginePaths.h"
+
+namespace nvxwin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records which packaged engine seeded the folder: its size and modification time, which a
+// package upgrade changes.
+constexpr const char* kSeedRecord = "packaged-engine";
+
+// The state folder the installed layout names, if it names one. Only a file that no other user
+// can have written counts: the engine runs from the folder it names.
+std::string LayoutEngineFolder(const std::string& programFolder) {
+    const fs::path file = fs::path(programFolder).parent_path() / "engine-folder";
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & 022) != 0)
+        return {};
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return fs::path(line).is_absolute() ? line : std::string();
+}
+
+std::string Identity(const struct stat& info) {
+    return std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
+}
+
+std::string MakePrivate(const std::string& folder) {
+    std::error_code ignored;
+    fs::create_directories(fs::path(folder).parent_path(), ignored);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot make " + folder + ": " + std::strerror(errno);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return folder + " is not a folder";
+    if (info.st_uid != ::geteuid())
+        return folder + " belongs to another user (uid " + std::to_string(info.st_uid) +
+               "): only its owner may run the search engine from it";
+    if ((info.st_mode & 022) != 0)
+        return folder + " may be changed by another user: it must be mode 0700";
+    return {};
+}
+
+// Puts the packaged engine into the folder unless the copy there came from this very package
+// (or from a self-update since).
+std::string Seed(const std::string& folder, const std::string& programFolder) {
+    const fs::path packaged = fs::path(programFolder) / kEngineProgram;
+    struct stat info {};
+    if (::stat(packaged.c_str(), &info) != 0)
+        return "the packaged search engine " + packaged.string() + " is missing";
+    const fs::path record = fs::path(folder) / kSeedRecord, program = fs::path(folder) / kEngineProgram;
+    std::ifstream in(record);
+    std::string seeded;
+    std::getline(in, seeded);
+    std::error_code error;
+    if (seeded == Identity(info) && fs::is_regular_file(fs::symlink_status(program, error)))
+        return {};
+    try {
+        CopyEngineProgram(packaged, program);
+        std::ofstream(record, std::ios::trunc) << Identity(info) << "\n";
+    } catch (const fs::filesystem_error& failure) {
+        return "cannot put the search engine into " + folder + ": " + failure.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+void CopyEngineProgram(const fs::path& from, const fs::path& to) {
+    const fs::path partial = to.parent_path() / (to.filename().string() + ".new");
+    fs::copy_file(from, partial, fs::copy_options::overwrite_existing);
+    fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::rename(partial, to);
+}
+
+EngineFolder PrepareEngineFolder(const std::string& programFolder) {
+    std::string folder = nvx::platform::LoadSettings().engineFolder;
+    if (folder.empty())
+        folder = LayoutEngineFolder(programFolder);
+    if (folder.empty() || fs::path(folder).lexically_normal() == fs::path(programFolder).lexically_normal())
+        return {programFolder, {}};  // the build tree: the engine beside the programs
+    if (std::string problem = MakePrivate(folder); !problem.empty())
+        return {folder, problem};
+    return {folder, Seed(folder, programFolder)};
+}
+
+}  // namespace nvxwin
