@@ -37,6 +37,11 @@ void ErrorBox(long text) {
     ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
 }
 
+// An off-line run that could not be scheduled: "Update Failed" and why.
+void UpdateFailedBox(const std::string& reason) {
+    forms::ErrorBox(LoadText(1519) + (reason.empty() ? "" : kCrLf + reason));
+}
+
 std::string Flag(const std::string& value) {
     const std::string trimmed = TrimBlanks(value);
     if (trimmed.empty())
@@ -125,7 +130,12 @@ void UpdateSupportTicketCommand(frmMain& main) {
     if (forms::IsMeridian() && !BIOSPasswordStep(1505, &main))
         return;
     // Prepares the off-line run whatever the answer; No leaves it for the user's next restart.
-    VaultInfo().VaultSupportTicket()->Update(VaultInfo().VaultSystem()->SystemType());
+    // When it could not be prepared a restart would only boot into the Vault for nothing.
+    const auto ticket = VaultInfo().VaultSupportTicket();
+    if (!ticket->Update(VaultInfo().VaultSystem()->SystemType())) {
+        UpdateFailedBox(ticket->LastError());
+        return;
+    }
     if (answer == ui::vbYes) {
         ScheduleRestart("UPDATE_ST");
         main.close();
@@ -168,10 +178,12 @@ void BIOSUpdateCommand(frmMain& main) {
         return;
     if (meridian && !BIOSPasswordStep(1509, &main))
         return;
-    if (VaultInfo().VaultBIOS()->Update(clearSettings)) {
-        ScheduleRestart("UPDATE_BIOS");
-        main.close();
+    if (!bios.Update(clearSettings)) {
+        UpdateFailedBox(bios.LastError());
+        return;
     }
+    ScheduleRestart("UPDATE_BIOS");
+    main.close();
 }
 
 void BIOSInfoCommand(frmMain& main) {

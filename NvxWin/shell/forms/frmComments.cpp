@@ -202,7 +202,12 @@ void frmComments::cmdOk_Click() {
     ticket->OtherComments(forms::ToVaultLines(txtOtherComments->toPlainText()));
     ticket->Symptom(forms::ToVaultLines(txtSymptoms->toPlainText()));
     ticket->WhenOccurs(forms::ToVaultLines(txtWhen->toPlainText()));
-    ticket->SaveValues();
+    // A save that failed keeps the window open with what the user typed, so nothing is lost:
+    // the user can free room in the Vault and press OK again, or copy the text out.
+    if (!ticket->SaveValues()) {
+        forms::ErrorBox(ticket->LastError());
+        return;
+    }
     ticket->LoadValues();
     if (frmMain* main = MainForm(); main && main->View())
         main->View()->SetTicketText(ticket->SupportTicket());

@@ -272,7 +272,11 @@ void frmOptions::cmdOk_Click() {
     network->ProxyServer(forms::ToVault(proxy));
     network->ConnectionType(type);
     network->Phonebook(entry);
-    network->SaveValues();
+    // A save that failed keeps the window open with what the user typed (see frmComments).
+    if (!network->SaveValues()) {
+        forms::ErrorBox(network->LastError());
+        return;
+    }
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "nvx/lancfg/NvxLanCfg.h"
+#include "nvx/qmvault/QMVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
 #include "nvxwin/AppState.h"
@@ -38,8 +39,10 @@ std::string EnglishText(long number) {
     return text;
 }
 
-frmMain* Refuse(long number) {
-    ui::Ui().MsgBox(EnglishText(number), ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
+// `reason` (English, like the texts) follows the text on a line of its own.
+frmMain* Refuse(long number, const std::string& reason = {}) {
+    const std::string prompt = EnglishText(number) + (reason.empty() ? "" : "\r\n\r\n" + reason);
+    ui::Ui().MsgBox(prompt, ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
     InstanceLock().reset();
     return nullptr;
 }
@@ -64,8 +67,9 @@ frmMain* Main(const std::string& argumentText) {
         return Refuse(1700);
     {
         INVXWvault vault;  // released before the program goes on, or with the refusal
+        // The reason tells a missing Vault from a read-only one or an empty mount point.
         if (!vault.IsPresent())
-            return Refuse(1701);
+            return Refuse(1701, nvx::qmvault::VaultNotPresentReason());
     }
 
     auto* splash = new frmSplash;

@@ -7,6 +7,8 @@
 #include <QtTest/QTest>
 
 #include "../../testing/ShellWorld.h"
+#include "../../testing/UnwritableVault.h"
+#include "nvx/test/TempDir.h"
 #include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
@@ -175,6 +177,58 @@ TEST_F(CommentsTest, OkSavesAndTheViewerShowsTheTicketReadBack) {
     again.txtSymptoms->setPlainText("changed");
     again.cmdCancel_Click();
     EXPECT_EQ(vault.read("qmsuppt.txt"), after);
+}
+
+// A full, read-only or vanished Vault: OK says why it could not save, the window stays open with
+// what the user typed, and the ticket in the Vault is as it was.
+TEST_F(CommentsTest, AFailedSaveIsReportedAndTheTypedTextStays) {
+    const fs::path moved = vault.outside() / "unplugged";
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> breakVault;
+    };
+    const Case cases[] = {
+        {"full", [&] { return std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::Full); }},
+        {"read-only",
+         [&]() -> std::shared_ptr<void> {
+             auto readOnly = std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::ReadOnly);
+             return readOnly->How().empty() ? nullptr : readOnly;
+         }},
+        {"missing", [&] {
+             fs::rename(vault.path(), moved);
+             return std::shared_ptr<void>(nullptr, [&](void*) { fs::rename(moved, vault.path()); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<frmComments>(main);
+        form->show();
+        const std::string before = vault.read("qmsuppt.txt");
+        {
+            const auto broken = c.breakVault();
+            if (!broken && std::string(c.name) == "read-only")
+                continue;  // root without mount rights: a folder's mode does not stop it
+            form->txtSymptoms->setPlainText("The screen flickers");
+            ui->messages.clear();
+            form->cmdOk->click();
+
+            ASSERT_EQ(ui->messages.size(), 1u);
+            EXPECT_EQ(ui->messages[0].title, "Error");
+            EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+            const std::string reason = VaultInfo().VaultSupportTicket()->LastError();
+            EXPECT_FALSE(reason.empty());
+            EXPECT_EQ(ui->messages[0].prompt, reason);
+            EXPECT_TRUE(form->isVisible()) << "the window stays open";
+            EXPECT_EQ(form->txtSymptoms->toPlainText().toStdString(), "The screen flickers");
+        }
+        EXPECT_EQ(vault.read("qmsuppt.txt"), before);
+        // Room again: the same OK now saves.
+        ui->messages.clear();
+        form->cmdOk->click();
+        EXPECT_TRUE(ui->messages.empty());
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_NE(vault.read("qmsuppt.txt").find("The screen flickers"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // the dial-up entries with a case-blind match, and the connection type chosen by default.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest/QTest>
 
 #include "../../testing/ShellWorld.h"
+#include "../../testing/UnwritableVault.h"
 #include "nvx/ras/FakeRasBackend.h"
 #include "nvx/ras/RasBackend.h"
 #include "nvx/registry/WinReg.h"
@@ -130,6 +132,29 @@ TEST_F(OptionsTest, ProxyIsShownSplitAndSavedJoined) {
     cancelled.txtProxy->setText("elsewhere");
     cancelled.cmdCancel_Click();
     EXPECT_EQ(vault.read("NETWORK.INI"), saved);
+}
+
+TEST_F(OptionsTest, OkOnAFullVaultSaysWhyAndKeepsTheWindowOpen) {
+    Network("Y", "proxy.example.org:8080");
+    const std::string before = vault.read("NETWORK.INI");
+    frmOptions form;
+    form.show();
+    {
+        testing::UnwritableVault full(vault.path(), testing::UnwritableVault::Full);
+        form.txtTo->setText("desk@example.org");
+        form.cmdOk->click();
+        ASSERT_EQ(ui->messages.size(), 1u) << full.How();
+        EXPECT_EQ(ui->messages[0].title, "Error");
+        EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+        EXPECT_FALSE(VaultInfo().VaultNetwork()->LastError().empty());
+        EXPECT_EQ(ui->messages[0].prompt, VaultInfo().VaultNetwork()->LastError());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.txtTo->text().toStdString(), "desk@example.org");
+    }
+    EXPECT_EQ(vault.read("NETWORK.INI"), before);
+    form.cmdOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_NE(vault.read("NETWORK.INI").find("QM_MAIL=desk@example.org\r\n"), std::string::npos);
 }
 
 TEST_F(OptionsTest, PortTakesAtMostFourDigitsAndNothingElse) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "../../testing/ShellWorld.h"
+#include "../../testing/UnwritableVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
 #include "nvxwin/WorkFolder.h"
@@ -91,6 +92,7 @@ TEST_F(StartupTest, TheWordViewstOpensTheViewerInAnyCase) {
 }
 
 TEST_F(StartupTest, ViewstWithoutTicketShowsTheMainWindowOnly) {
+    vault.write("config.sys", "[MENU]\r\n");  // a Vault, but no ticket in it
     frmMain* main = Main("VIEWST");
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->View(), nullptr);
@@ -130,7 +132,7 @@ TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
         wsp->administrator = c.administrator;
         EXPECT_EQ(Main(""), nullptr);
         ASSERT_EQ(ui->messages.size(), 1u);
-        EXPECT_EQ(ui->messages[0].prompt, c.message);
+        EXPECT_EQ(ui->messages[0].prompt.rfind(c.message, 0), 0u) << ui->messages[0].prompt;
         EXPECT_EQ(ui->messages[0].title, "Error");
         EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
         EXPECT_EQ(Windows(), 0);
@@ -144,6 +146,60 @@ TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
     EXPECT_EQ(Main(""), nullptr);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].prompt.rfind("In order to execute", 0), 0u);
+}
+
+// The Vault refusal says what is wrong with the folder, so that a read-only Vault or an empty
+// mount point is not taken for a machine without a utility partition.
+TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
+    const std::string refusal = LoadText(1701) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> prepare;
+        const char* reason;  // null: accepted
+    };
+    const Case cases[] = {
+        {"missing", [&] { return std::shared_ptr<void>(nullptr, [&](void*) {}); }, "No such file or directory"},
+        {"empty folder",
+         [&] {
+             fs::create_directories(vault.path());
+             vault.write("readme.txt", "not a Vault file that counts");
+             return nullptr;
+         },
+         "holds none of the Vault's files"},
+        {"read-only",
+         [&]() -> std::shared_ptr<void> {
+             vault.write("qmsuppt.txt", "ticket");
+             auto readOnly =
+                 std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::ReadOnly);
+             return readOnly->How().empty() ? nullptr : readOnly;
+         },
+         "is read-only"},
+        {"one Vault file, in any case", [&] { vault.write("Config.SYS", "[MENU]\r\n"); return nullptr; }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vault.path());
+        if (std::string(c.name) != "missing")
+            fs::create_directories(vault.path());
+        const auto prepared = c.prepare();
+        if (std::string(c.name) == "read-only" && !prepared)
+            continue;  // root without mount rights: a folder's mode does not stop it
+        ui->messages.clear();
+        frmMain* main = Main("");
+        if (!c.reason) {
+            EXPECT_NE(main, nullptr);
+            EXPECT_TRUE(ui->messages.empty());
+            EndMain();
+            continue;
+        }
+        EXPECT_EQ(main, nullptr);
+        ASSERT_EQ(ui->messages.size(), 1u);
+        const std::string& prompt = ui->messages[0].prompt;
+        EXPECT_EQ(prompt.rfind(refusal, 0), 0u) << prompt;
+        EXPECT_NE(prompt.find(vault.path().string()), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
+        EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+    }
 }
 
 TEST_F(StartupTest, TheSplashSpeaksTheUsersLanguage) {

@@ -72,12 +72,19 @@ int32_t waVault_findclose(uint32_t search);
 #ifdef __cplusplus
 }
 
+#include <string>
+
 namespace nvx::qmvault {
 
 // Whether the library's entry points can be called at all. Always true in a normal build (the
 // library is linked in); false while a test has switched the library to missing (FaultSwitch.h),
 // which callers must treat as a library that could not be loaded.
 bool LibraryLoaded();
+
+// Why waVault_is_present gives 0, for the user: the folder is missing, not a folder, read-only,
+// out of reach, or holds none of the Vault's own files (an unmounted mount point). Empty when the
+// Vault is present.
+std::string VaultNotPresentReason();
 
 }  // namespace nvx::qmvault
 #endif
