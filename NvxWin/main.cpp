@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 
-#include "nvxwin/WorkFolder.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
@@ -89,13 +88,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("NvxWin");
     nvxwin::InstallQtEventPump();
 
-    std::optional<nvxwin::PrivateWorkFolder> work;
-    try {
-        work.emplace();
-    } catch (const std::exception& error) {
-        std::cerr << "NvxWin: " << error.what() << "\n";
+    const auto work = nvxwin::EnterWorkFolder();
+    if (!work)
         return 1;
-    }
 
     // The argument text: the words after the program's name (Qt's own options removed).
     std::string arguments;

@@ -23,6 +23,7 @@
 
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
+#include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
@@ -486,6 +487,7 @@ void frmMain::SaveAs_Click() {
     const std::filesystem::path remembered = std::filesystem::current_path();
     ui::SaveDialogRequest request;
     request.title = T(1507).toStdString();
+    request.directory = SaveDialogFolder().string();  // never the private working folder
     request.fileName = "QMSuppT.txt";
     request.defaultExtension = ".txt";
     request.filter = "Text (*.txt)|*.txt|All Files (*.*)|*.*";

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "nvx/lancfg/NvxLanCfg.h"
@@ -11,6 +12,8 @@
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
 #include "nvxwin/AppState.h"
+#include "nvxwin/TerminationSignals.h"
+#include "nvxwin/UserFolder.h"
 #include "nvxwin/Texts.h"
 #include "nvxwin/forms/MailCommand.h"
 #include "nvxwin/forms/frmMain.h"
@@ -94,6 +97,23 @@ frmMain* Main(const std::string& argumentText) {
     if (Upper(argumentText) == "VIEWST")
         main->ShowST();
     return main;
+}
+
+std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {
+    CleanUpOnTermination();
+    std::error_code unknown;  // a start folder that is gone: the save dialog falls back to $HOME
+    const std::filesystem::path start = std::filesystem::current_path(unknown);
+    try {
+        auto work = std::make_unique<PrivateWorkFolder>();
+        RememberStartFolder(start, work->Path());
+        return work;
+    } catch (const std::exception& error) {
+        const std::string reason =
+            std::string(error.what()) + "\r\n\r\nTMPDIR must name a folder that you can write to.";
+        std::cerr << "NvxWin: " << error.what() << "\n";
+        ui::Ui().MsgBox(reason, ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
+        return nullptr;
+    }
 }
 
 void EndMain() {

@@ -63,6 +63,8 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QtFilter(request.filter));
         dialog.setDefaultSuffix(Q(request.defaultExtension).remove(0, request.defaultExtension.rfind('.', 0) == 0 ? 1 : 0));
+        if (!request.directory.empty())
+            dialog.setDirectory(Q(request.directory));
         dialog.selectFile(Q(request.fileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().first().toStdString();

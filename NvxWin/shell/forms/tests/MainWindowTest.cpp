@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "../../testing/ShellWorld.h"
+#include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/forms/frmSuppInfo.h"
@@ -217,6 +218,46 @@ TEST_F(MainWindowTest, SaveAsWritesTheTicketAndPutsTheDirectoryBack) {
     ASSERT_EQ(dialog->messages.size(), 1u);
     EXPECT_NE(dialog->messages[0].prompt.find("No such file or directory"), std::string::npos);
     EXPECT_EQ(dialog->messages[0].style, ui::vbInformation);
+}
+
+// The program works in a private folder that goes at its end: the proposed "QMSuppT.txt" must
+// land in the user's folder, the one current at start-up, or in $HOME when that cannot be used.
+TEST_F(MainWindowTest, SaveAsOpensInTheUsersFolderNeverThePrivateOne) {
+    DemoVault();
+    Load();
+    main->ShowST();
+    const fs::path home = dir / "home";
+    const fs::path user = dir / "documents";
+    const fs::path gone = dir / "gone";
+    fs::create_directories(home);
+    fs::create_directories(user);
+    nvx::test::ScopedEnv homeEnv{"HOME", home.string()};
+    struct Case {
+        const char* name;
+        fs::path start;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"the user's folder", user, user},
+        {"started in the private folder", work, home},
+        {"started below the private folder", work / "sub", home},
+        {"the start folder is gone", gone, home},
+    };
+    fs::create_directories(work / "sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RememberStartFolder(c.start, work);
+        ui->saveRequests.clear();
+        ui->saveAnswers = {"QMSuppT.txt"};  // the proposed name, accepted
+        main->tbrMenu_ButtonClick(4);
+        ASSERT_EQ(ui->saveRequests.size(), 1u);
+        EXPECT_EQ(ui->saveRequests[0].directory, c.expected.string());
+        EXPECT_EQ(nvx::test::ReadFile(c.expected / "QMSuppT.txt"), vault.read("qmsuppt.txt") + "\r\n");
+        EXPECT_FALSE(fs::exists(work / "QMSuppT.txt"));
+        EXPECT_EQ(fs::current_path(), work) << "the directory is put back";
+        fs::remove(c.expected / "QMSuppT.txt");
+    }
+    RememberStartFolder({}, {});
 }
 
 TEST_F(MainWindowTest, PrintSetupShowsItsTitleAndIgnoresACancel) {

@@ -27,7 +27,8 @@ public:
     std::function<int(const Message&)> onMessage;
     std::vector<Message> messages;
 
-    // Paths for the next save dialogs; nothing (or a dry script) means the user cancelled.
+    // Paths for the next save dialogs; nothing (or a dry script) means the user cancelled. A
+    // bare name is taken in the request's directory, as the real dialog would.
     std::deque<std::optional<std::string>> saveAnswers;
     std::vector<SaveDialogRequest> saveRequests;
 

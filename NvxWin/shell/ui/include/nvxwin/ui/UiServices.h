@@ -35,8 +35,11 @@ constexpr int kIconMask = 0xF0;
 constexpr int kDefaultMask = 0xF00;
 
 // The file-save dialog's settings. `filter` uses the "Text (*.txt)|*.txt|All Files (*.*)|*.*" form.
+// `directory` is where the dialog opens (empty: its own choice); a file name chosen there comes
+// back as a whole path.
 struct SaveDialogRequest {
     std::string title;
+    std::string directory;
     std::string fileName;
     std::string defaultExtension;
     std::string filter;
