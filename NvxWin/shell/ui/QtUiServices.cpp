@@ -87,6 +87,10 @@ public:
     void PrintText(const std::string& text) override { PrintPlainText(Printer(), Q(text)); }
 
     std::string ClipboardText() override { return QApplication::clipboard()->text().toStdString(); }
+    std::string SelectionText() override {
+        QClipboard* clipboard = QApplication::clipboard();
+        return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection).toStdString() : std::string();
+    }
     void SetClipboardText(const std::string& text) override { QApplication::clipboard()->setText(Q(text)); }
     void Beep() override { QApplication::beep(); }
     void SetOwnerWindow(QWidget* owner) override { owner_ = owner; }

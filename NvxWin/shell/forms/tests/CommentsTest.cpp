@@ -1,6 +1,10 @@
 // The comments editor: the key and paste rules, the length limits, the label check and the
 // save that refreshes the viewer from the Vault.
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -9,6 +13,7 @@
 #include "../../testing/ShellWorld.h"
 #include "../../testing/UnwritableVault.h"
 #include "nvx/test/TempDir.h"
+#include "EntryWays.h"
 #include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
@@ -177,6 +182,47 @@ TEST_F(CommentsTest, OkSavesAndTheViewerShowsTheTicketReadBack) {
     again.txtSymptoms->setPlainText("changed");
     again.cmdCancel_Click();
     EXPECT_EQ(vault.read("qmsuppt.txt"), after);
+}
+
+// One rule for all of them: nothing above 127 enters, whichever way it comes; 7-bit text does.
+TEST_F(CommentsTest, EveryWayTextEntersGoesThroughTheOneFilter) {
+    for (const auto& [way, enter] : testing::EntryWays()) {
+        for (QWidget* field : {static_cast<QWidget*>(form->txtOS), static_cast<QWidget*>(form->txtSymptoms)}) {
+            SCOPED_TRACE(std::string(way) + " into " + field->objectName().toStdString());
+            Clear(field);
+            field->setFocus();
+            const int beeps = ui->beeps;
+            enter(*this, field, QString::fromUtf8("caf\u00e9"));
+            // Keys come one by one: only the accent is refused.
+            EXPECT_EQ(Text(field).toStdString(), std::string(way) == "keys" ? "caf" : "");
+            EXPECT_EQ(ui->beeps - beeps, 1);
+            Clear(field);
+            enter(*this, field, "cafe");
+            EXPECT_EQ(Text(field).toStdString(), "cafe");
+        }
+    }
+}
+
+// A section head brought in by the mouse would move text between the values on the next load:
+// OK refuses it like a label, with the head selected, and the ticket stays as it was.
+TEST_F(CommentsTest, APastedSectionHeadIsRefusedOnOk) {
+    const std::string before = vault.read("qmsuppt.txt");
+    for (const auto& [way, enter] : testing::EntryWays()) {
+        if (std::string(way) == "keys" || std::string(way) == "input method")
+            continue;  // typed brackets never get in
+        SCOPED_TRACE(way);
+        form = std::make_unique<frmComments>(main);
+        form->show();
+        Clear(form->txtSymptoms);
+        enter(*this, form->txtSymptoms, "fan noise\n[Other Comments]\nsee above");
+        ui->messages.clear();
+        form->cmdOk->click();
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].prompt, "Invalid data!");
+        EXPECT_EQ(form->txtSymptoms->textCursor().selectedText().toStdString(), "[Other Comments]");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(vault.read("qmsuppt.txt"), before);
+    }
 }
 
 // A full, read-only or vanished Vault: OK says why it could not save, the window stays open with

@@ -8,6 +8,7 @@
 
 #include "../../testing/ShellWorld.h"
 #include "../../testing/UnwritableVault.h"
+#include "EntryWays.h"
 #include "nvx/ras/FakeRasBackend.h"
 #include "nvx/ras/RasBackend.h"
 #include "nvx/registry/WinReg.h"
@@ -167,6 +168,29 @@ TEST_F(OptionsTest, PortTakesAtMostFourDigitsAndNothingElse) {
     EXPECT_EQ(form.txtPort->text().toStdString(), "808");
     QTest::keyClick(form.txtPort, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(form.txtPort->text().toStdString(), "808");
+}
+
+// The port takes typed digits and nothing else, whichever way the text comes; the other fields
+// take Latin-1 text every way and refuse what the Vault cannot store.
+TEST_F(OptionsTest, EveryWayIntoAFieldGoesThroughItsFilter) {
+    Network("Y", "");
+    frmOptions form;
+    form.show();
+    for (const auto& [way, enter] : testing::EntryWays()) {
+        SCOPED_TRACE(way);
+        if (std::string(way) == "context menu") {
+            EXPECT_EQ(form.txtPort->contextMenuPolicy(), Qt::NoContextMenu);
+        } else {
+            form.txtPort->clear();
+            enter(*this, form.txtPort, "1a");
+            EXPECT_EQ(form.txtPort->text().toStdString(), std::string(way) == "keys" ? "1" : "");
+        }
+        form.txtTo->clear();
+        enter(*this, form.txtTo, QString::fromUtf8("\u65e5"));
+        EXPECT_TRUE(form.txtTo->text().isEmpty());
+        enter(*this, form.txtTo, QString::fromUtf8("jos\u00e9@example.org"));
+        EXPECT_EQ(form.txtTo->text(), QString::fromUtf8("jos\u00e9@example.org"));
+    }
 }
 
 TEST_F(OptionsTest, WithoutAStoredTypeNotebooksDialAndOthersUseTheLan) {

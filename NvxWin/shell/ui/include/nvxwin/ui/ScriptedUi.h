@@ -42,6 +42,7 @@ public:
     std::string pdfPath;
 
     std::string clipboard;
+    std::string selection;  // the mouse selection
     int beeps = 0;
 
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
@@ -50,6 +51,7 @@ public:
     bool PrintSetupDialog(const std::string& title) override;
     void PrintText(const std::string& text) override;
     std::string ClipboardText() override { return clipboard; }
+    std::string SelectionText() override { return selection; }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     void Beep() override { ++beeps; }
     void SetOwnerWindow(QWidget*) override {}

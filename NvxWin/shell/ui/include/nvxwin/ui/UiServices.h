@@ -72,6 +72,8 @@ public:
     virtual void PrintText(const std::string& text) = 0;
 
     virtual std::string ClipboardText() = 0;
+    // The mouse selection that the X11 middle click pastes; empty where the desktop has none.
+    virtual std::string SelectionText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
 
     // The short warning tone for a refused key.
