@@ -115,6 +115,39 @@ TEST_F(MainWindowTest, CaptionsGoAllAtOnceWhenTheButtonsDoNotFit) {
     EXPECT_EQ(main->tbrMenu->Buttons(11)->text().toStdString(), "Support");
 }
 
+// The last button is on the toolbar, not behind its overflow arrow, at every width: the captions
+// show exactly when the real layout has room for them, in a short and in a long language.
+TEST_F(MainWindowTest, TheSupportButtonIsAlwaysOnTheToolbar) {
+    auto lastButtonShown = [&] {
+        QWidget* support = main->tbrMenu->widgetForAction(main->tbrMenu->Buttons(11));
+        if (!support || !support->isVisibleTo(main))
+            return false;
+        const QRect where(support->mapTo(main, QPoint(0, 0)), support->size());
+        return main->rect().contains(where);
+    };
+    for (const auto& [language, index] : {std::pair{"English", kEnglish}, std::pair{"Portuguese", kPortuguese}}) {
+        SetLanguageIndex(index);
+        Load();
+        int shownFrom = 0;
+        for (int width = 640; width <= 1100; width += 1) {
+            main->resize(width, 500);
+            app.processEvents();
+            ASSERT_TRUE(lastButtonShown()) << language << " at " << width << (main->CaptionsShown() ? " with" : " without") << " captions";
+            if (main->CaptionsShown() && !shownFrom) {
+                shownFrom = width;
+            } else if (!main->CaptionsShown()) {
+                EXPECT_EQ(shownFrom, 0) << language << ": captions came back too early, at " << shownFrom;
+            }
+        }
+        EXPECT_GT(shownFrom, 0) << language << ": the captions never fit";
+        // One pixel less and they would not have fitted: the rule is not more careful than the layout.
+        main->resize(shownFrom - 1, 500);
+        app.processEvents();
+        EXPECT_FALSE(main->CaptionsShown());
+        delete main;
+    }
+}
+
 TEST_F(MainWindowTest, CannotBeMadeSmallerThan640By420) {
     Load();
     main->resize(200, 100);
