@@ -118,7 +118,8 @@ bool FieldInput::OnKey(QEvent* event) {
 bool FieldInput::OnMiddleButton(QMouseEvent* event) {
     if (event->button() != Qt::MiddleButton)
         return false;
-    if (event->type() == QEvent::MouseButtonRelease && field_->isEnabled() && !field_->property("readOnly").toBool()) {
+    if (event->type() == QEvent::MouseButtonRelease && field_->isEnabled() &&
+        !field_->property("readOnly").toBool()) {
         MoveCursorTo(event->position().toPoint());
         InsertPasted(FromUtf8(ui::Ui().SelectionText()));
     }
@@ -179,14 +180,16 @@ void FieldInput::ShowContextMenu(const QPoint& position) {
     if (!menu)
         return;
     // The line field's menu names no action; its Paste is the one that shows the paste key.
-    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    const QString pasteKey =
+        QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     for (QAction* action : menu->actions()) {
         if (action->objectName() != QLatin1String("edit-paste") && !action->text().endsWith(pasteKey))
             continue;
         action->setObjectName(QStringLiteral("edit-paste"));
         // Paste takes the clipboard through the UI seam, so the seam says whether there is any.
-        action->setEnabled(action->isEnabled() || (field_->isEnabled() && !field_->property("readOnly").toBool() &&
-                                                   !ui::Ui().ClipboardText().empty()));
+        action->setEnabled(action->isEnabled() ||
+                           (field_->isEnabled() && !field_->property("readOnly").toBool() &&
+                            !ui::Ui().ClipboardText().empty()));
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this, &FieldInput::Paste);
     }

@@ -1,17 +1,17 @@
 #include "nvxwin/forms/frmNvxUpdate.h"
 
+#include <unistd.h>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "nvx/synapse/PackageInstaller.h"
 #include "nvxwin/AppState.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/LocalizeForm.h"
+#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/modNVXW.h"

@@ -42,7 +42,8 @@ void RemoveThenDie() {
         if (!FolderToRemove().empty()) {
             std::error_code ignored;
             // The window thread may be writing a scratch file meanwhile: try again once.
-            for (int attempt = 0; attempt < 2 && std::filesystem::exists(FolderToRemove(), ignored); ++attempt)
+            for (int attempt = 0; attempt < 2 && std::filesystem::exists(FolderToRemove(), ignored);
+                 ++attempt)
                 std::filesystem::remove_all(FolderToRemove(), ignored);
         }
     }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ public:
         if (kind == Full) {
             LimitFileSize();
         } else if (::geteuid() != 0) {
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::owner_exec);
+            std::filesystem::permissions(
+                folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
             how_ = "mode 0500";
         }
     }
@@ -53,19 +54,25 @@ public:
 private:
     bool MountFull() {
         std::vector<std::pair<std::filesystem::path, std::string>> files;
+        std::size_t total = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
             if (!entry.is_regular_file())
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             files.emplace_back(std::filesystem::relative(entry.path(), folder_),
                                std::string(std::istreambuf_iterator<char>(in), {}));
+            total += files.back().second.size() + 4096;  // a block at least each
         }
-        if (::mount("nvx-test-vault", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0700") != 0)
+        // Room for the copies; the filler takes the rest.
+        const std::string options = "size=" + std::to_string(total + 256 * 1024) + ",mode=0700";
+        if (::mount("nvx-test-vault", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
             return false;
         mounted_ = true;
         for (const auto& [name, bytes] : files) {
             std::filesystem::create_directories((folder_ / name).parent_path());
-            std::ofstream(folder_ / name, std::ios::binary) << bytes;
+            std::ofstream copy(folder_ / name, std::ios::binary);
+            if (!(copy << bytes) || !copy.flush())
+                throw std::runtime_error("the full Vault has no room for its own files");
         }
         // Fill what is left; the filler lies in a folder no Vault name reaches by accident.
         std::filesystem::create_directories(folder_ / "filler");

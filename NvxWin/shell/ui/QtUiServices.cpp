@@ -89,7 +89,8 @@ public:
     std::string ClipboardText() override { return QApplication::clipboard()->text().toStdString(); }
     std::string SelectionText() override {
         QClipboard* clipboard = QApplication::clipboard();
-        return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection).toStdString() : std::string();
+        return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection).toStdString()
+                                              : std::string();
     }
     void SetClipboardText(const std::string& text) override { QApplication::clipboard()->setText(Q(text)); }
     void Beep() override { QApplication::beep(); }

@@ -4,16 +4,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "../../testing/ShellWorld.h"
 #include "../../testing/UnwritableVault.h"
-#include "nvx/test/TempDir.h"
 #include "EntryWays.h"
+#include "nvx/test/TempDir.h"
 #include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
@@ -187,7 +187,8 @@ TEST_F(CommentsTest, OkSavesAndTheViewerShowsTheTicketReadBack) {
 // One rule for all of them: nothing above 127 enters, whichever way it comes; 7-bit text does.
 TEST_F(CommentsTest, EveryWayTextEntersGoesThroughTheOneFilter) {
     for (const auto& [way, enter] : testing::EntryWays()) {
-        for (QWidget* field : {static_cast<QWidget*>(form->txtOS), static_cast<QWidget*>(form->txtSymptoms)}) {
+        for (QWidget* field :
+             {static_cast<QWidget*>(form->txtOS), static_cast<QWidget*>(form->txtSymptoms)}) {
             SCOPED_TRACE(std::string(way) + " into " + field->objectName().toStdString());
             Clear(field);
             field->setFocus();
@@ -234,13 +235,18 @@ TEST_F(CommentsTest, AFailedSaveIsReportedAndTheTypedTextStays) {
         std::function<std::shared_ptr<void>()> breakVault;
     };
     const Case cases[] = {
-        {"full", [&] { return std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::Full); }},
+        {"full",
+         [&] {
+             return std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::Full);
+         }},
         {"read-only",
          [&]() -> std::shared_ptr<void> {
-             auto readOnly = std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::ReadOnly);
+             auto readOnly =
+                 std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::ReadOnly);
              return readOnly->How().empty() ? nullptr : readOnly;
          }},
-        {"missing", [&] {
+        {"missing",
+         [&] {
              fs::rename(vault.path(), moved);
              return std::shared_ptr<void>(nullptr, [&](void*) { fs::rename(moved, vault.path()); });
          }},

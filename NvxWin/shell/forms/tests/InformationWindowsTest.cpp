@@ -87,20 +87,23 @@ TEST_F(ShellWorld, WithoutIdentificationBothWindowsSayNotAvailableInTheUsersLang
 TEST_F(ShellWorld, TheDemoWorldTellsOfOneMachine) {
     const fs::path world = dir / "world";
     ASSERT_EQ(QProcess::execute(NVX_SOURCE_DIR "/scripts/demo-world",
-                                {QString::fromStdString(world.string()), QString::fromStdString(nvx::sys::ProgramFolder())}),
+                                {QString::fromStdString(world.string()),
+                                 QString::fromStdString(nvx::sys::ProgramFolder())}),
               0);
     nvx::test::ScopedEnv demoVault{"NVX_VAULT", (world / "vault").string()};
     nvx::test::ScopedEnv demoSmbios{"NVX_SMBIOS", (world / "smbios.bin").string()};
     const std::string ticket = nvx::test::ReadFile(world / "vault" / "qmsuppt.txt");
     auto inTicket = [&](const std::string& label, const QString& value) {
-        EXPECT_NE(ticket.find(label + value.toStdString() + "\r\n"), std::string::npos) << label << value.toStdString();
+        EXPECT_NE(ticket.find(label + value.toStdString() + "\r\n"), std::string::npos)
+            << label << value.toStdString();
     };
     frmSuppInfoMERIDIAN info;
     inTicket("  Serial Number:    ", info.txtSerialNumber->text());
     inTicket("  Service ID:       ", info.txtBornDate->text());
     frmBIOSInfo bios;
     inTicket("  BIOS Version:     ", bios.txtVerInstalled->text());
-    EXPECT_NE(nvx::test::ReadFile(world / "vault" / "BIOS.INI").find("CurrentVersion=" + bios.txtVerInstalled->text().toStdString()),
+    EXPECT_NE(nvx::test::ReadFile(world / "vault" / "BIOS.INI")
+                  .find("CurrentVersion=" + bios.txtVerInstalled->text().toStdString()),
               std::string::npos);
 }
 

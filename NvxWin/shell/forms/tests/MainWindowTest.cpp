@@ -125,14 +125,16 @@ TEST_F(MainWindowTest, TheSupportButtonIsAlwaysOnTheToolbar) {
         const QRect where(support->mapTo(main, QPoint(0, 0)), support->size());
         return main->rect().contains(where);
     };
-    for (const auto& [language, index] : {std::pair{"English", kEnglish}, std::pair{"Portuguese", kPortuguese}}) {
+    for (const auto& [language, index] :
+         {std::pair{"English", kEnglish}, std::pair{"Portuguese", kPortuguese}}) {
         SetLanguageIndex(index);
         Load();
         int shownFrom = 0;
         for (int width = 640; width <= 1100; width += 1) {
             main->resize(width, 500);
             app.processEvents();
-            ASSERT_TRUE(lastButtonShown()) << language << " at " << width << (main->CaptionsShown() ? " with" : " without") << " captions";
+            ASSERT_TRUE(lastButtonShown()) << language << " at " << width
+                                           << (main->CaptionsShown() ? " with" : " without") << " captions";
             if (main->CaptionsShown() && !shownFrom) {
                 shownFrom = width;
             } else if (!main->CaptionsShown()) {

@@ -168,7 +168,7 @@ TEST_F(UpdateEndToEnd, PackageUpdateInstallsThePackageAndReloadsEverything) {
 TEST_F(UpdateEndToEnd, AFailedInstallIsShownAndTheVaultStaysAsItWas) {
     struct Case {
         const char* name;
-        bool packageFolder;          // the Vault has DIAG
+        bool packageFolder;  // the Vault has DIAG
         bool full;
         const char* installerText;  // the installer's message
     };

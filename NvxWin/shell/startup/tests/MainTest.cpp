@@ -1,9 +1,9 @@
 // Start-up: the single instance, the two refusals (in English whatever the locale), the splash
 // that stays at least 3 s on an injected clock, the word "VIEWST", and the private working folder.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -165,7 +165,8 @@ TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
         const char* reason;  // null: accepted
     };
     const Case cases[] = {
-        {"missing", [&] { return std::shared_ptr<void>(nullptr, [&](void*) {}); }, "No such file or directory"},
+        {"missing", [&] { return std::shared_ptr<void>(nullptr, [&](void*) {}); },
+         "No such file or directory"},
         {"empty folder",
          [&] {
              fs::create_directories(vault.path());
@@ -181,7 +182,12 @@ TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
              return readOnly->How().empty() ? nullptr : readOnly;
          },
          "is read-only"},
-        {"one Vault file, in any case", [&] { vault.write("Config.SYS", "[MENU]\r\n"); return nullptr; }, nullptr},
+        {"one Vault file, in any case",
+         [&] {
+             vault.write("Config.SYS", "[MENU]\r\n");
+             return nullptr;
+         },
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +296,8 @@ TEST(PrivateWorkFolder, OnlyFoldersOfDeadInstancesOfThisUserAreRemoved) {
     folder("nvxwin-alive1", true);
     folder("nvxwin-nolock", false);
     folder("nvxwin-shared", true);
-    fs::permissions(t / "nvxwin-shared", fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(t / "nvxwin-shared", fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::add);
     folder("other-dead01", true);
     folder("target", true);
     fs::create_directory_symlink(t / "target", t / "nvxwin-link01");

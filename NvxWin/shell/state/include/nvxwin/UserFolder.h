@@ -8,7 +8,8 @@ namespace nvxwin {
 
 // Called once at start-up, with the folder current before the move into `privateFolder`. Empty
 // paths forget both (the end of a test).
-void RememberStartFolder(const std::filesystem::path& startFolder, const std::filesystem::path& privateFolder);
+void RememberStartFolder(const std::filesystem::path& startFolder,
+                         const std::filesystem::path& privateFolder);
 
 // Where the save dialog opens; empty when neither folder can be used (the dialog then chooses).
 // Until a start folder is remembered the current folder stands for it.
