@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -112,5 +113,12 @@ private:
     rlimit oldLimit_{};
     void (*oldHandler_)(int) = SIG_DFL;
 };
+
+// The condition for as long as the result lives; null when it cannot be made here (a read-only
+// Vault for root without mount rights, where a folder's mode stops nothing).
+inline std::shared_ptr<UnwritableVault> MakeUnwritable(const std::filesystem::path& folder, UnwritableVault::Kind kind) {
+    auto vault = std::make_shared<UnwritableVault>(folder, kind);
+    return vault->How().empty() ? nullptr : vault;
+}
 
 }  // namespace nvxwin::testing

@@ -235,16 +235,8 @@ TEST_F(CommentsTest, AFailedSaveIsReportedAndTheTypedTextStays) {
         std::function<std::shared_ptr<void>()> breakVault;
     };
     const Case cases[] = {
-        {"full",
-         [&] {
-             return std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::Full);
-         }},
-        {"read-only",
-         [&]() -> std::shared_ptr<void> {
-             auto readOnly =
-                 std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::ReadOnly);
-             return readOnly->How().empty() ? nullptr : readOnly;
-         }},
+        {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); }},
+        {"read-only", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
         {"missing",
          [&] {
              fs::rename(vault.path(), moved);

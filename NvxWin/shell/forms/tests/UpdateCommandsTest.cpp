@@ -237,16 +237,8 @@ TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
              fs::remove(vault.path() / "config.sys");
              return std::shared_ptr<void>(nullptr, [&](void*) { vault.write("config.sys", configSys); });
          }},
-        {"full",
-         [&] {
-             return std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::Full);
-         }},
-        {"read-only",
-         [&]() -> std::shared_ptr<void> {
-             auto readOnly =
-                 std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::ReadOnly);
-             return readOnly->How().empty() ? nullptr : readOnly;
-         }},
+        {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); }},
+        {"read-only", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
     };
     struct Command {
         const char* name;

@@ -184,6 +184,8 @@ TEST_F(UpdateEndToEnd, AFailedInstallIsShownAndTheVaultStaysAsItWas) {
         std::optional<testing::UnwritableVault> full;
         if (c.full)
             full.emplace(vault.path(), testing::UnwritableVault::Full);
+        if (full && full->How() != "tmpfs")
+            continue;  // a file-size limit is no full disk to the installer's room check: mount rights needed
         ui->messages.clear();
         shown.clear();
         const std::string before = Snapshot();
@@ -195,8 +197,7 @@ TEST_F(UpdateEndToEnd, AFailedInstallIsShownAndTheVaultStaysAsItWas) {
         const auto& box = ui->messages.back();
         EXPECT_EQ(box.title, "Error");
         EXPECT_EQ(box.style, ui::vbCritical);
-        if (!full || full->How() == "tmpfs")
-            EXPECT_EQ(box.prompt, std::string("Update Failed\r\n") + c.installerText);
+        EXPECT_EQ(box.prompt, std::string("Update Failed\r\n") + c.installerText);
         EXPECT_EQ(Snapshot(), before) << "the Vault as before the install";
         EXPECT_NE(VaultInfo().VaultNvx()->VAULTVersion(), "4.3");
         ASSERT_FALSE(main.isNull());

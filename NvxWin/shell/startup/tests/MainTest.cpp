@@ -177,9 +177,7 @@ TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
         {"read-only",
          [&]() -> std::shared_ptr<void> {
              vault.write("qmsuppt.txt", "ticket");
-             auto readOnly =
-                 std::make_shared<testing::UnwritableVault>(vault.path(), testing::UnwritableVault::ReadOnly);
-             return readOnly->How().empty() ? nullptr : readOnly;
+             return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly);
          },
          "is read-only"},
         {"one Vault file, in any case",
