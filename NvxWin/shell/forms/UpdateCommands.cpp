@@ -37,6 +37,17 @@ void ErrorBox(long text) {
     ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
 }
 
+// The off-line run is prepared: restart and end, as the user agreed. A restart that cannot be
+// asked for would end the program with nothing happening, so it stays open and says so.
+void RestartAndEnd(frmMain& main, const std::string& reason) {
+    if (ScheduleRestart(reason)) {
+        main.close();
+        return;
+    }
+    forms::ErrorBox("The computer could not be restarted: its restart command failed. Restart it "
+                    "yourself; the update runs at the next start.");
+}
+
 // An off-line run that could not be scheduled: "Update Failed" and why.
 void UpdateFailedBox(const std::string& reason) {
     forms::ErrorBox(LoadText(1519) + (reason.empty() ? "" : kCrLf + reason));
@@ -136,10 +147,8 @@ void UpdateSupportTicketCommand(frmMain& main) {
         UpdateFailedBox(ticket->LastError());
         return;
     }
-    if (answer == ui::vbYes) {
-        ScheduleRestart("UPDATE_ST");
-        main.close();
-    }
+    if (answer == ui::vbYes)
+        RestartAndEnd(main, "UPDATE_ST");
 }
 
 void BIOSDownloadCommand(frmMain& main) {
@@ -182,8 +191,7 @@ void BIOSUpdateCommand(frmMain& main) {
         UpdateFailedBox(bios.LastError());
         return;
     }
-    ScheduleRestart("UPDATE_BIOS");
-    main.close();
+    RestartAndEnd(main, "UPDATE_BIOS");
 }
 
 void BIOSInfoCommand(frmMain& main) {

@@ -282,6 +282,25 @@ TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
     }
 }
 
+// The run is prepared but the restart command fails: the program stays and says so, instead of
+// ending as if the computer were restarting.
+TEST_F(UpdateCommands, ARestartThatFailsIsShownAndTheProgramStays) {
+    Desktop();
+    Load();
+    wsp->restartCommandWorks = false;
+    onUpdateBIOS = [](frmUpdateBIOS& d) {
+        d.optCurrent->setChecked(true);
+        d.OKButton->click();
+    };
+    ui->messageAnswers = {ui::vbYes};
+    main->mnuBIOS_Click(2);
+    EXPECT_TRUE(FlashScheduled());
+    EXPECT_EQ(wsp->shutdowns, 1);
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"Update BIOS", "Error"}));
+    EXPECT_NE(ui->messages.back().prompt.find("could not be restarted"), std::string::npos);
+    EXPECT_FALSE(Ended());
+}
+
 TEST_F(UpdateCommands, RequirementFlagsPickTheirLines) {
     Lan();
     struct Case {
