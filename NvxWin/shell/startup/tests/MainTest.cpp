@@ -336,6 +336,7 @@ struct ProgramEnd : testing::ShellWorld {
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", QString::fromStdString((dir / "home").string()));  // not the user's
         program->setProcessEnvironment(environment);
         program->setStandardOutputFile(QProcess::nullDevice());
         program->setStandardErrorFile(QProcess::nullDevice());
