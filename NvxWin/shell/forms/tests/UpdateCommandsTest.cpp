@@ -266,13 +266,8 @@ TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
             const auto& box = ui->messages.back();
             EXPECT_EQ(box.title, "Error");
             EXPECT_EQ(box.style, ui::vbCritical);
-            if (std::string(condition.name) == "read-only" && std::string(command.name) == "BIOS update") {
-                // A Vault that cannot be written is no Vault to the models: no image can be flashed.
-                EXPECT_EQ(box.prompt, LoadText(1709));
-            } else {
-                EXPECT_FALSE(command.reason().empty());
-                EXPECT_EQ(box.prompt, "Update Failed\r\n" + command.reason());
-            }
+            EXPECT_FALSE(command.reason().empty());
+            EXPECT_EQ(box.prompt, "Update Failed\r\n" + command.reason());
             EXPECT_EQ(vault.exists("config.sys") ? vault.read("config.sys") : "", config);
             EXPECT_EQ(vault.exists("vaultconf.ini") ? vault.read("vaultconf.ini") : "", vaultconf);
             EXPECT_TRUE(RunOnce().empty());
