@@ -16,6 +16,7 @@
 #include "nvxwin/forms/frmSplash.h"
 #include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/modAPI.h"
+#include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"
 
@@ -69,6 +70,7 @@ frmMain* Main(const std::string& argumentText) {
     }
 
     auto* splash = new frmSplash;
+    ui::InstallQtTranslations(LanguageIndex());  // the splash has chosen the language
     splash->show();
     nvx::sys::PumpEvents(milliseconds(0));  // once, so that it paints
 
