@@ -264,6 +264,20 @@ TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
     }
 }
 
+// At 900 pixels every language shows the toolbar's captions, as English does.
+TEST_F(NoClip, ToolbarCaptionsShowAt900PixelsInEveryLanguage) {
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SetLanguageIndex(static_cast<std::int16_t>(language));
+        main = new frmMain;
+        main->show();
+        main->resize(900, main->height());
+        EXPECT_TRUE(main->CaptionsShown()) << kLanguageNames[language];
+        delete main;
+        main = nullptr;
+        ReleaseVaultInfo();
+    }
+}
+
 // The check itself, on small windows that show each way a caption gets cut, and the ways it does not.
 TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
     testing::App();
