@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@
 #include "nvxwin/forms/frmView.h"
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/ui/Timer.h"
+#include "nvxwin/ui/UiServices.h"
 
 namespace nvxwin {
 namespace {
@@ -260,6 +262,35 @@ TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
             delete main;
             main = nullptr;
             ReleaseVaultInfo();
+        }
+    }
+}
+
+// The real message boxes, in every style the program shows, with their longest questions.
+TEST_F(NoClip, MessageBoxesFitInEveryLanguage) {
+    ui::SetUi(ui::MakeQtUiServices());
+    const std::pair<std::vector<long>, int> boxes[] = {
+        {{1706, 1756, 1707}, ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation},
+        {{1745, 1746, 1747, 1748, 1749, 1750}, ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation},
+        {{1757, 1758, 1759}, ui::vbYesNo | ui::vbDefaultButton2 | ui::vbExclamation},
+        {{1702, 1703}, ui::vbOKOnly | ui::vbCritical},
+    };
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SetLanguageIndex(static_cast<std::int16_t>(language));
+        int index = 0;
+        for (const auto& [numbers, style] : boxes) {
+            std::string prompt;
+            for (long number : numbers) prompt += (prompt.empty() ? "" : "\r\n") + LoadText(number);
+            const std::string name = "MsgBox-" + std::to_string(++index);
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                Picture(*box, kLanguageNames[language], name);
+                for (const auto& problem : ClippedCaptions(*box))
+                    ADD_FAILURE() << kLanguageNames[language] << " " << name << ": " << problem;
+                box->close();
+            });
+            ui::Ui().MsgBox(prompt, style, LoadText(1500));
         }
     }
 }
