@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +23,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "ui-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's input devices made by key events outlive a static application object.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 }  // namespace
 
@@ -89,7 +90,8 @@ RealBox ShowRealBox(int style, Qt::Key key) {
         ASSERT_NE(box, nullptr);
         for (QAbstractButton* button : box->buttons()) seen.captions.push_back(button->text());
         std::sort(seen.captions.begin(), seen.captions.end());
-        QTest::keyClick(box, key);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
     });
     seen.answer = MakeQtUiServices()->MsgBox("Continue?", style, "Title");
     return seen;
