@@ -11,7 +11,8 @@ namespace {
 
 // Qt's translation file for each block, in block order. Qt ships Portuguese only as spoken in
 // Brazil; it is still closer to the user than English.
-constexpr std::array<const char*, 9> kQtLanguages = {nullptr, "fr", "it", "de", "es", "pt_BR", "ja", "zh_TW", "zh_CN"};
+constexpr std::array<const char*, 9> kQtLanguages = {nullptr, "fr", "it",    "de",   "es",
+                                                     "pt_BR", "ja", "zh_TW", "zh_CN"};
 
 std::unique_ptr<QTranslator>& Installed() {
     static std::unique_ptr<QTranslator> translator;
@@ -28,7 +29,8 @@ bool InstallQtTranslations(int languageBlock) {
     if (languageBlock <= 0 || languageBlock >= static_cast<int>(kQtLanguages.size()))
         return false;
     auto translator = std::make_unique<QTranslator>();
-    const QString name = QStringLiteral("qtbase_") + QLatin1String(kQtLanguages[static_cast<size_t>(languageBlock)]);
+    const QString name =
+        QStringLiteral("qtbase_") + QLatin1String(kQtLanguages[static_cast<size_t>(languageBlock)]);
     if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
     QCoreApplication::installTranslator(translator.get());

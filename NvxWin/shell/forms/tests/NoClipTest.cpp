@@ -59,7 +59,8 @@ const char* const kLocales[] = {"en_US.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8", "de
 QString Drawn(const QString& text) {
     QString drawn;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
         drawn += text[i];
     }
     return drawn;
@@ -80,60 +81,77 @@ QStyleOptionButton ButtonOption(const QAbstractButton& button) {
     option.icon = button.icon();
     option.iconSize = button.iconSize();
     if (const auto* push = qobject_cast<const QPushButton*>(&button)) {
-        if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
-        if (push->autoDefault() || push->isDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
-        if (push->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (push->autoDefault() || push->isDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
     }
     return option;
 }
 
 std::optional<Caption> LabelCaption(const QLabel& label) {
-    if (label.text().isEmpty() || !label.pixmap().isNull()) return std::nullopt;
+    if (label.text().isEmpty() || !label.pixmap().isNull())
+        return std::nullopt;
     const QFontMetrics metrics(label.font());
     const QString text = label.buddy() ? Drawn(label.text()) : label.text();
-    const QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    const QRect room =
+        label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
     const int flags = static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
     const QSize size = metrics.boundingRect(QRect(0, 0, room.width(), 100000), flags, text).size();
     return Caption{text, QStyle::alignedRect(label.layoutDirection(), label.alignment(), size, room), room};
 }
 
 std::optional<Caption> ButtonCaption(const QAbstractButton& button) {
-    if (button.text().isEmpty()) return std::nullopt;
+    if (button.text().isEmpty())
+        return std::nullopt;
     const QStyleOptionButton option = ButtonOption(button);
-    const QStyle::SubElement contents = qobject_cast<const QCheckBox*>(&button)      ? QStyle::SE_CheckBoxContents
-                                        : qobject_cast<const QRadioButton*>(&button) ? QStyle::SE_RadioButtonContents
-                                                                                     : QStyle::SE_PushButtonContents;
+    const QStyle::SubElement contents = qobject_cast<const QCheckBox*>(&button) ? QStyle::SE_CheckBoxContents
+                                        : qobject_cast<const QRadioButton*>(&button)
+                                            ? QStyle::SE_RadioButtonContents
+                                            : QStyle::SE_PushButtonContents;
     const QRect room = button.style()->subElementRect(contents, &option, &button);
     QSize size = QFontMetrics(button.font()).size(Qt::TextShowMnemonic, button.text());
-    if (!button.icon().isNull()) size.rwidth() += button.iconSize().width() + 4;
+    if (!button.icon().isNull())
+        size.rwidth() += button.iconSize().width() + 4;
     const Qt::Alignment alignment =
         contents == QStyle::SE_PushButtonContents ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-    return Caption{Drawn(button.text()), QStyle::alignedRect(button.layoutDirection(), alignment, size, room), room};
+    return Caption{Drawn(button.text()), QStyle::alignedRect(button.layoutDirection(), alignment, size, room),
+                   room};
 }
 
 std::optional<Caption> FrameCaption(const QGroupBox& box) {
-    if (box.title().isEmpty()) return std::nullopt;
+    if (box.title().isEmpty())
+        return std::nullopt;
     QStyleOptionGroupBox option;
     option.initFrom(&box);
     option.text = box.title();
     option.lineWidth = 1;
     option.textAlignment = box.alignment();
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    if (box.isFlat()) option.features |= QStyleOptionFrame::Flat;
-    const QRect label = box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+    if (box.isFlat())
+        option.features |= QStyleOptionFrame::Flat;
+    const QRect label =
+        box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
     return Caption{Drawn(box.title()), label, box.rect()};
 }
 
 std::optional<Caption> CaptionOf(const QWidget& widget) {
-    if (qobject_cast<const QToolButton*>(&widget)) return std::nullopt;  // the toolbar has its own fit rule
-    if (const auto* label = qobject_cast<const QLabel*>(&widget)) return LabelCaption(*label);
-    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) return ButtonCaption(*button);
-    if (const auto* box = qobject_cast<const QGroupBox*>(&widget)) return FrameCaption(*box);
+    if (qobject_cast<const QToolButton*>(&widget))
+        return std::nullopt;  // the toolbar has its own fit rule
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return LabelCaption(*label);
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        return ButtonCaption(*button);
+    if (const auto* box = qobject_cast<const QGroupBox*>(&widget))
+        return FrameCaption(*box);
     return std::nullopt;
 }
 
 QString Describe(const QWidget& widget) {
-    return QString("%1 \"%2\"").arg(widget.objectName().isEmpty() ? widget.metaObject()->className() : widget.objectName());
+    return QString("%1 \"%2\"")
+        .arg(widget.objectName().isEmpty() ? widget.metaObject()->className() : widget.objectName());
 }
 
 // What cuts the caption: its own room, a widget it sits in, or a sibling drawn over it.
@@ -167,18 +185,22 @@ std::optional<QString> WhatCuts(const QWidget& widget, const QWidget& window, co
 // A widget the designer parked wholly outside its container (or inside such a one) is not shown.
 bool Parked(const QWidget& widget, const QWidget& window) {
     for (const QWidget* w = &widget; w != &window; w = w->parentWidget())
-        if (!w->parentWidget()->rect().intersects(w->geometry())) return true;
+        if (!w->parentWidget()->rect().intersects(w->geometry()))
+            return true;
     return false;
 }
 
 std::vector<std::string> ClippedCaptions(QWidget& window) {
     std::vector<std::string> clipped;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (widget->isWindow() || !widget->isVisibleTo(&window) || Parked(*widget, window)) continue;
+        if (widget->isWindow() || !widget->isVisibleTo(&window) || Parked(*widget, window))
+            continue;
         const auto caption = CaptionOf(*widget);
-        if (!caption) continue;
+        if (!caption)
+            continue;
         if (const auto cut = WhatCuts(*widget, window, *caption))
-            clipped.push_back(QString("%1: %2").arg(Describe(*widget).arg(caption->text), *cut).toStdString());
+            clipped.push_back(
+                QString("%1: %2").arg(Describe(*widget).arg(caption->text), *cut).toStdString());
     }
     return clipped;
 }
@@ -198,22 +220,14 @@ struct NoClip : ShellWorld {
 
     std::vector<std::pair<std::string, Opener>> Windows() {
         std::vector<std::pair<std::string, Opener>> windows = {
-            {"frmSplash", Open<frmSplash>()},
-            {"frmView", Open<frmView>()},
-            {"frmReadme", Open<frmReadme>()},
-            {"frmAbout", Open<frmAbout>()},
-            {"frmSuppInfo", Open<frmSuppInfo>()},
-            {"frmSuppInfoMERIDIAN", Open<frmSuppInfoMERIDIAN>()},
-            {"frmComments", Open<frmComments>()},
-            {"frmOptions", Open<frmOptions>()},
-            {"frmSendST", Open<frmSendST>()},
-            {"frmBIOSDownLoad", Open<frmBIOSDownLoad>()},
-            {"frmUpdateBIOS", Open<frmUpdateBIOS>()},
-            {"frmBIOSPwd", Open<frmBIOSPwd>()},
-            {"frmBIOSInfo", Open<frmBIOSInfo>()},
-            {"frmNvxInfo", Open<frmNvxInfo>()},
-            {"frmLogon", Open<frmLogon>()},
-            {"frmNvxUpdate", Open<frmNvxUpdate>()},
+            {"frmSplash", Open<frmSplash>()},         {"frmView", Open<frmView>()},
+            {"frmReadme", Open<frmReadme>()},         {"frmAbout", Open<frmAbout>()},
+            {"frmSuppInfo", Open<frmSuppInfo>()},     {"frmSuppInfoMERIDIAN", Open<frmSuppInfoMERIDIAN>()},
+            {"frmComments", Open<frmComments>()},     {"frmOptions", Open<frmOptions>()},
+            {"frmSendST", Open<frmSendST>()},         {"frmBIOSDownLoad", Open<frmBIOSDownLoad>()},
+            {"frmUpdateBIOS", Open<frmUpdateBIOS>()}, {"frmBIOSPwd", Open<frmBIOSPwd>()},
+            {"frmBIOSInfo", Open<frmBIOSInfo>()},     {"frmNvxInfo", Open<frmNvxInfo>()},
+            {"frmLogon", Open<frmLogon>()},           {"frmNvxUpdate", Open<frmNvxUpdate>()},
         };
         for (const char* action : {"SENDMAIL", "BIOSINFO", "DWLDBIOS", "NVXINFO", "DWLDNVX"})
             windows.emplace_back(std::string("frmProcessing-") + action, [action] {
@@ -232,9 +246,11 @@ struct NoClip : ShellWorld {
 
     static void Picture(QWidget& window, const std::string& language, const std::string& name) {
         const QString folder = qEnvironmentVariable("NVXWIN_NO_CLIP_PICTURES");
-        if (folder.isEmpty()) return;
+        if (folder.isEmpty())
+            return;
         QDir().mkpath(folder);
-        window.grab().save(QString("%1/%2-%3.png").arg(folder, QString::fromStdString(language), QString::fromStdString(name)));
+        window.grab().save(QString("%1/%2-%3.png")
+                               .arg(folder, QString::fromStdString(language), QString::fromStdString(name)));
     }
 };
 
@@ -251,7 +267,8 @@ TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
             main = new frmMain;
             main->show();
             Picture(*main, name, "frmMain");
-            for (const auto& problem : ClippedCaptions(*main)) ADD_FAILURE() << name << " frmMain: " << problem;
+            for (const auto& problem : ClippedCaptions(*main))
+                ADD_FAILURE() << name << " frmMain: " << problem;
             for (const auto& [windowName, open] : Windows()) {
                 auto window = open();
                 window->show();
@@ -326,13 +343,15 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
     };
     const Case cases[] = {
         {"a label that fits", [&](QWidget& w) { label(w, "Port:", QRect(0, 0, 100, 20)); }, false},
-        {"a label too narrow", [&](QWidget& w) { label(w, "Support Provider e-mail Address:", QRect(0, 0, 60, 20)); }, true},
+        {"a label too narrow",
+         [&](QWidget& w) { label(w, "Support Provider e-mail Address:", QRect(0, 0, 60, 20)); }, true},
         {"a label too low", [&](QWidget& w) { label(w, "Port:", QRect(0, 0, 100, 6)); }, true},
         {"a wrapped label with room for its lines",
          [&](QWidget& w) { label(w, "one two three four five six", QRect(0, 0, 60, 120), true); }, false},
         {"a wrapped label one line short",
          [&](QWidget& w) { label(w, "one two three four five six", QRect(0, 0, 60, 20), true); }, true},
-        {"a label running out of its window", [&](QWidget& w) { label(w, "Port:", QRect(180, 0, 100, 20)); }, true},
+        {"a label running out of its window", [&](QWidget& w) { label(w, "Port:", QRect(180, 0, 100, 20)); },
+         true},
         {"a label under a field",
          [&](QWidget& w) {
              label(w, "Support Provider e-mail Address:", QRect(0, 0, 190, 20));
@@ -365,7 +384,8 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
              box->setGeometry(0, 0, 60, 60);
          },
          true},
-        {"a label parked outside the window", [&](QWidget& w) { label(w, "Monitor", QRect(0, 400, 40, 20)); }, false},
+        {"a label parked outside the window", [&](QWidget& w) { label(w, "Monitor", QRect(0, 400, 40, 20)); },
+         false},
     };
     for (const auto& c : cases) {
         QWidget window;

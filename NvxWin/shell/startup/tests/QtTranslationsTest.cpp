@@ -19,7 +19,9 @@ QString SaveButtonCaption() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    return buttons && buttons->button(QDialogButtonBox::Save) ? buttons->button(QDialogButtonBox::Save)->text() : QString();
+    return buttons && buttons->button(QDialogButtonBox::Save)
+               ? buttons->button(QDialogButtonBox::Save)->text()
+               : QString();
 }
 
 using QtTranslationsAtStart = testing::ShellWorld;
