@@ -259,7 +259,6 @@ TEST_F(EngineTest, AnOversizedCatalogOrSignatureIsNamed) {
 }
 
 TEST_F(EngineTest, DamagedOrStalledDownloadsLeaveNothingBehind) {
-    const std::string before = nvx::test::FolderSnapshot(vault.path());
     const struct {
         std::vector<std::string> faults;
         std::function<void()> arrange;

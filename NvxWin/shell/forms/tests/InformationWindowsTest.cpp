@@ -34,8 +34,10 @@ TEST(IdentificationText, TheNotebookWindowAddsTheCharactersOfTheLastTwoPairs) {
 TEST_F(ShellWorld, AboutBoxShowsTheProgramsVersionAndTexts) {
     frmAbout about;
     EXPECT_EQ(about.windowTitle().toStdString(), "About Norvex for Windows");
-    EXPECT_EQ(about.lblVer->text(),
-              VersionText(NVXWIN_VERSION_MAJOR, NVXWIN_VERSION_MINOR, NVXWIN_VERSION_REVISION));
+    char version[32];
+    std::snprintf(version, sizeof version, "%d.%02d.%04d", NVXWIN_VERSION_MAJOR, NVXWIN_VERSION_MINOR,
+                  NVXWIN_VERSION_REVISION);
+    EXPECT_EQ(about.lblVer->text().toStdString(), version);
     EXPECT_EQ(about.lblVersion->text().toStdString(), "Version");
     EXPECT_EQ(
         about.lblDescription->text().toStdString(),
