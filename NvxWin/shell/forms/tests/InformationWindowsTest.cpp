@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdio>
 
 #include "../../testing/ShellWorld.h"
 #include "nvx/system/Paths.h"
