@@ -10,6 +10,7 @@
 
 namespace nvxwin {
 
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 
@@ -26,7 +27,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1513");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(6000) - 6, Px(3696) - 25);
+    setFixedSize(DialogClientSize(6000, 3696));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0x8C, 0xA4, 0xD4));

@@ -23,6 +23,7 @@ namespace nvxwin {
 namespace {
 
 using forms::FromVault;
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -53,7 +54,7 @@ frmBIOSDownLoad::frmBIOSDownLoad(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1516");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(5016) - 6, Px(3912) - 25);
+    setFixedSize(DialogClientSize(5016, 3912));
     const int inner = width() - 12;
 
     auto label = [](QLabel*& l, QWidget* in, const char* name, const char* tag, QRect geometry) {

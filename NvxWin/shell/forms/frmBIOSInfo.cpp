@@ -11,6 +11,7 @@
 #include "nvxwin/forms/VersionFields.h"
 
 namespace nvxwin {
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::VersionFrame;
@@ -29,7 +30,7 @@ frmBIOSInfo::frmBIOSInfo(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1207");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(4500) - 6, Px(3840) - 25);
+    setFixedSize(DialogClientSize(4500, 3840));
 
     Frame1 = VersionFrame(this, "Frame1", "1405", 4, 50);
     txtVerInstalled = Row(Frame1, Label1, "Label1", "1309", "txtVerInstalled", "1220", 20);

@@ -9,6 +9,7 @@
 
 namespace nvxwin {
 
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -17,7 +18,7 @@ frmBIOSPwd::frmBIOSPwd(QWidget* parent) : QDialog(parent) {
     setObjectName("frmBIOSPwd");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(3690) - 6, Px(1596) - 25);
+    setFixedSize(DialogClientSize(3690, 1596));
 
     lblBIOSPwd = new QLabel(this);
     lblBIOSPwd->setObjectName("lblBIOSPwd");

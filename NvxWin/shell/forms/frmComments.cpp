@@ -20,6 +20,7 @@
 namespace nvxwin {
 namespace {
 
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -49,7 +50,7 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1501");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(7200) - 6, Px(5040) - 25);
+    setFixedSize(DialogClientSize(7200, 5040));
 
     auto frame = [&](QGroupBox*& box, const char* name, const char* tag, QRect geometry) {
         box = new QGroupBox(this);

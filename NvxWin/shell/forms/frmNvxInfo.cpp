@@ -12,6 +12,7 @@
 #include "nvxwin/forms/VersionFields.h"
 
 namespace nvxwin {
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::VersionFrame;
@@ -30,7 +31,7 @@ frmNvxInfo::frmNvxInfo(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1517");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(4188) - 6, Px(4272) - 25);
+    setFixedSize(DialogClientSize(4188, 4272));
 
     Frame1 = VersionFrame(this, "Frame1", "1405", 4, 50);
     txtVerInstalled = Row(Frame1, Label1, "Label1", "1309", "txtVerInstalled", "1238", 20);

@@ -18,6 +18,7 @@
 namespace nvxwin {
 namespace {
 
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -54,7 +55,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1511");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(4908) - 6, Px(5796) - 25);
+    setFixedSize(DialogClientSize(4908, 5796));
     const int inner = width() - 12;
 
     auto frame = [&](QGroupBox*& box, const char* name, const char* tag, int y, int height) {

@@ -9,6 +9,7 @@
 namespace nvxwin {
 
 using forms::Px;
+using forms::SizableClientSize;
 
 frmReadme::frmReadme(QWidget* parent) : QDialog(parent) {
     setObjectName("frmReadme");
@@ -41,7 +42,7 @@ frmReadme::frmReadme(QWidget* parent) : QDialog(parent) {
     // Load.
     LocalizeForm(this);
     txtOut->move(0, 0);
-    resize(Px(8880) - 8, Px(4392) - 30);
+    resize(SizableClientSize(8880, 4392));
     if (parent)
         move(parent->geometry().center() - rect().center());
 }

@@ -15,6 +15,7 @@
 
 namespace nvxwin {
 
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -28,7 +29,7 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1502");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(4884) - 6, Px(5232) - 25);
+    setFixedSize(DialogClientSize(4884, 5232));
     const int inner = width() - 12;
 
     fraSO = new QGroupBox(this);

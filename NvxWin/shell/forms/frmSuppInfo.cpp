@@ -14,6 +14,7 @@
 namespace nvxwin {
 namespace {
 
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -83,7 +84,7 @@ void FixedDialog(QDialog* dialog, const char* name, int twipsWidth, int twipsHei
     SetTag(dialog, "1208");
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint);
-    dialog->setFixedSize(Px(twipsWidth) - 6, Px(twipsHeight) - 25);
+    dialog->setFixedSize(DialogClientSize(twipsWidth, twipsHeight));
 }
 
 }  // namespace

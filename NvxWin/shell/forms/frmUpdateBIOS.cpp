@@ -11,6 +11,7 @@
 
 namespace nvxwin {
 
+using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -20,7 +21,7 @@ frmUpdateBIOS::frmUpdateBIOS(QWidget* parent) : QDialog(parent) {
     SetTag(this, "1206");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(3600) - 6, Px(2520) - 25);
+    setFixedSize(DialogClientSize(3600, 2520));
 
     Frame1 = new QGroupBox("BIOS Image", this);  // the designer left this caption in English
     Frame1->setObjectName("Frame1");

@@ -1,6 +1,7 @@
 #pragma once
 // What every window of the shell shares: twips, localized and Vault texts, the designer's marks
 // that LocalizeForm reads, and the modal show that tests can take over.
+#include <QSize>
 #include <QString>
 #include <cmath>
 #include <functional>
@@ -17,6 +18,16 @@ namespace nvxwin::forms {
 // Window sizes are designed in twips; the screen has 15 twips to a pixel.
 inline int Px(double twips) {
     return static_cast<int>(std::lround(twips / 15.0));
+}
+
+// A window's size is designed in twips for the whole window, frame included, while Qt sizes the
+// inside. A fixed dialog's frame takes 6 px across (3 on each side) and 25 px down (the title bar
+// and the lower edge); a sizable window's thicker frame takes 8 and 30.
+inline QSize DialogClientSize(double twipsWidth, double twipsHeight) {
+    return {Px(twipsWidth) - 6, Px(twipsHeight) - 25};
+}
+inline QSize SizableClientSize(double twipsWidth, double twipsHeight) {
+    return {Px(twipsWidth) - 8, Px(twipsHeight) - 30};
 }
 
 // Text number `number` of the current language (UTF-8 in the table).
