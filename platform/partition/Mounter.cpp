@@ -1,0 +1,71 @@
+#include "nvx/partition/Mounter.h"
+
+#include <libmount.h>
+
+#include <memory>
+
+namespace nvx::partition {
+namespace {
+
+struct ContextDeleter {
+    void operator()(libmnt_context* context) const { mnt_free_context(context); }
+};
+using Context = std::unique_ptr<libmnt_context, ContextDeleter>;
+
+// libmount's own words for a failed mount or unmount ("wrong fs type, bad option, ...").
+std::string Reason(libmnt_context* context, int rc) {
+    char text[512] = "";
+    mnt_context_get_excode(context, rc, text, sizeof text);
+    return text[0] ? text : "error " + std::to_string(rc);
+}
+
+class LibmountMounter final : public Mounter {
+public:
+    bool Mount(const Candidate& candidate, const std::string& target, std::string& error) override {
+        Context context(mnt_new_context());
+        if (!context) {
+            error = "libmount: out of memory";
+            return false;
+        }
+        // The Vault holds data for the off-line tools; nothing on it is run from here.
+        std::string options = "nosuid,nodev,noexec";
+        if (candidate.offset != 0 || candidate.size != 0)
+            options += ",loop,offset=" + std::to_string(candidate.offset) +
+                       ",sizelimit=" + std::to_string(candidate.size);
+        mnt_context_disable_helpers(context.get(), 1);  // no /sbin/mount.* sees our arguments
+        mnt_context_set_source(context.get(), candidate.source.c_str());
+        mnt_context_set_target(context.get(), target.c_str());
+        mnt_context_set_fstype(context.get(), "vfat");
+        mnt_context_set_options(context.get(), options.c_str());
+        const int rc = mnt_context_mount(context.get());
+        if (rc != 0 || mnt_context_get_status(context.get()) != 1) {
+            error = Reason(context.get(), rc);
+            return false;
+        }
+        return true;
+    }
+
+    bool Unmount(const std::string& target, std::string& error) override {
+        Context context(mnt_new_context());
+        if (!context) {
+            error = "libmount: out of memory";
+            return false;
+        }
+        mnt_context_disable_helpers(context.get(), 1);
+        mnt_context_set_target(context.get(), target.c_str());
+        const int rc = mnt_context_umount(context.get());
+        if (rc != 0 || mnt_context_get_status(context.get()) != 1) {
+            error = Reason(context.get(), rc);
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Mounter> MakeLibmountMounter() {
+    return std::make_unique<LibmountMounter>();
+}
+
+}  // namespace nvx::partition
