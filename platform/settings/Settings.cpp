@@ -39,7 +39,9 @@ std::map<std::string, std::string> ReadKeyValues(const std::string& path) {
 
 const std::vector<SettingKey>& SettingKeys() {
     static const std::vector<SettingKey> keys = {
-        {"vault", "NVX_VAULT", "/var/lib/nvxwin/vault", &Settings::vault},
+        {"vault", "NVX_VAULT", "auto", &Settings::vault},
+        {"vault_label", "NVX_VAULT_LABEL", "QMVAULT", &Settings::vaultLabel},
+        {"vault_devices", "NVX_VAULT_DEVICES", "", &Settings::vaultDevices},
         {"registry", "NVX_REGISTRY", "/var/lib/nvxwin/registry", &Settings::registry},
         {"user_registry", "NVX_USER_REGISTRY", "~/.config/nvxwin/registry", &Settings::userRegistry},
         {"smbios", "NVX_SMBIOS", "", &Settings::smbios},

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "DiskImage.h"
-#include "RecordingMounter.h"
+#include "nvx/partition/testing/DiskImage.h"
+#include "nvx/partition/testing/RecordingMounter.h"
 #include "nvx/partition/MountTable.h"
 #include "nvx/partition/VaultDiscovery.h"
 #include "nvx/test/TempDir.h"

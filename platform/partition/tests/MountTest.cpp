@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "DiskImage.h"
+#include "nvx/partition/testing/DiskImage.h"
 #include "nvx/partition/Mounter.h"
 #include "nvx/partition/Probe.h"
 #include "nvx/test/TempDir.h"

@@ -1,7 +1,7 @@
 // The real libblkid over disk images made by sfdisk and mkfs.fat.
 #include <gtest/gtest.h>
 
-#include "DiskImage.h"
+#include "nvx/partition/testing/DiskImage.h"
 #include "nvx/partition/Probe.h"
 #include "nvx/test/TempDir.h"
 

@@ -12,10 +12,14 @@ TEST(Settings, DefaultsWhenFileIsMissing) {
     TempDir dir;
     ScopedEnv file("NVX_PLATFORM_INI", (dir / "absent.ini").string());
     ScopedEnv vault("NVX_VAULT", std::nullopt);
+    ScopedEnv label("NVX_VAULT_LABEL", std::nullopt);
+    ScopedEnv devices("NVX_VAULT_DEVICES", std::nullopt);
     ScopedEnv home("HOME", "/home/someone");
     ScopedEnv userRegistry("NVX_USER_REGISTRY", std::nullopt);
     const auto settings = LoadSettings();
-    EXPECT_EQ(settings.vault, "/var/lib/nvxwin/vault");
+    EXPECT_EQ(settings.vault, "auto");
+    EXPECT_EQ(settings.vaultLabel, "QMVAULT");
+    EXPECT_EQ(settings.vaultDevices, "");
     EXPECT_EQ(settings.userRegistry, "/home/someone/.config/nvxwin/registry");
     EXPECT_EQ(settings.restartCommand, "systemctl reboot");
 }

@@ -1,4 +1,4 @@
-#include "DiskImage.h"
+#include "nvx/partition/testing/DiskImage.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

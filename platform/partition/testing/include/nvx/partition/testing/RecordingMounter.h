@@ -4,6 +4,7 @@
 // records what it was asked to do.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
