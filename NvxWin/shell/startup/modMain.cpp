@@ -18,6 +18,7 @@
 #include "nvxwin/modAPI.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"
+#include "nvxwin/Elevation.h"
 
 namespace nvxwin {
 namespace {
@@ -54,6 +55,8 @@ std::string Upper(std::string text) {
 }  // namespace
 
 frmMain* Main(const std::string& argumentText) {
+    if (const auto elevation = ElevateThroughPolkit(); elevation != Elevation::NotNeeded)
+        return elevation == Elevation::Refused ? Refuse(1700) : nullptr;
     auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
     if (lock->PreviousInstance())
         return nullptr;  // silently: the running one is not disturbed
