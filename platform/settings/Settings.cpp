@@ -1,5 +1,7 @@
 #include "nvx/platform/Settings.h"
 
+#include "nvx/platform/InvokingUser.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,8 +16,11 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// "~" is the home of the user the program runs for: under pkexec or sudo the invoking user's,
+// not root's.
 std::string ExpandHome(const std::string& value) {
     if (value.rfind("~/", 0) != 0) return value;
+    if (const auto user = FindInvokingUser(); user && !user->home.empty()) return user->home + value.substr(1);
     const char* home = std::getenv("HOME");
     return std::string(home ? home : "") + value.substr(1);
 }
