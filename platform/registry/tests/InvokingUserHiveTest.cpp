@@ -2,8 +2,14 @@
 // file it creates is theirs and root's rights do not reach into their home. Needs root; the user
 // is made up (a uid with no account), so nothing on the machine changes.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "nvx/registry/WinReg.h"
 #include "nvx/test/TempDir.h"
@@ -72,6 +78,33 @@ TEST_F(InvokingUserHive, TheRunOnceValueLandsInTheUsersHiveOwnedByThem) {
     RegCloseKey(key);
     const fs::path afterwards = dir.write("root-file", "x");
     EXPECT_EQ(Owner(afterwards), 0u);
+}
+
+// The log-in runner, started as that user with the default hive folder, finds the value and runs it.
+TEST_F(InvokingUserHive, TheRunnerStartedAsTheUserFindsIt) {
+    const fs::path recorder = dir / "record";
+    std::ofstream(recorder) << "#!/bin/sh\necho \"ran $* as $(id -u)\" >'" << (home / "ran").string() << "'\n";
+    ::chmod(recorder.c_str(), 0755);
+    ASSERT_EQ(WriteRunOnce("\"" + recorder.string() + "\" VIEWST"), ERROR_SUCCESS);
+
+    const std::string runner = std::string(std::getenv("NVX_BIN_DIR")) + "/nvx-runonce";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+            ::_exit(120);
+        ::unsetenv("NVX_USER_REGISTRY");
+        ::unsetenv("PKEXEC_UID");
+        ::setenv("HOME", home.c_str(), 1);
+        ::execl(runner.c_str(), runner.c_str(), nullptr);
+        ::_exit(121);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The runner does not wait for what it starts.
+    for (int i = 0; i < 200 && !fs::exists(home / "ran"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(nvx::test::ReadFile(home / "ran"), "ran VIEWST as " + std::to_string(kUser) + "\n");
 }
 
 TEST_F(InvokingUserHive, RootsRightsDoNotReachWhereTheUserMayNotWrite) {
