@@ -22,6 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 # the C++ runtime) come from dpkg-shlibdeps over the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+# The program asks for the administrator's password through pkexec; under Wayland, xhost lets the
+# elevated program onto the user's display.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, x11-xserver-utils")
 # Dial-up entries are pppd peers; downloads over HTTPS check certificates.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp")
 # Files under /etc are the administrator's: kept on removal, removed on purge.
