@@ -148,6 +148,38 @@ else
     echo "NvxWin not run: it starts only for an administrator"
 fi
 
+step "a desktop user who may administer starts NvxWin: it runs itself again through pkexec"
+# A real non-root user (nobody, in the group sudo) starts the installed program. pkexec is a stand-in
+# on PATH that records its arguments and runs the program as the real one does, with its
+# environment cleared but for PKEXEC_UID, the display and what stands in for the root's /etc and
+# the session; it cannot make anyone root, so the run it starts is nobody's too.
+if [[ $(id -u) -eq 0 ]] && getent group sudo >/dev/null && id nobody >/dev/null 2>&1; then
+    user_home=$tmp/nobody
+    fake_bin=$tmp/fake-bin
+    mkdir -p "$user_home/tmp" "$user_home/run" "$user_home/shots" "$fake_bin"
+    chmod 711 "$tmp"
+    chown -R nobody:nogroup "$world" "$user_home"
+    cat >"$fake_bin/pkexec" <<FAKE
+#!/bin/sh
+printf '%s\n' "\$@" >"$user_home/pkexec-args"
+exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$user_home" PKEXEC_UID=\$(id -u) \\
+    NVX_PLATFORM_INI="$world/platform.ini" TMPDIR="$user_home/tmp" XDG_RUNTIME_DIR="$user_home/run" \\
+    QT_QPA_PLATFORM=offscreen NVXWIN_SCREENSHOT_DIR="$user_home/shots" "\$@"
+FAKE
+    chmod 755 "$fake_bin/pkexec"
+    (cd "$user_home" && timeout 120 setpriv --reuid=nobody --regid=nogroup --groups="$(getent group sudo | cut -d: -f3)" \
+        env -i PATH="$fake_bin:/usr/bin:/bin" HOME="$user_home" TMPDIR="$user_home/tmp" \
+        XDG_RUNTIME_DIR="$user_home/run" QT_QPA_PLATFORM=offscreen NVX_PLATFORM_INI=/nonexistent \
+        "$root/usr/bin/NvxWin" VIEWST) 2>"$tmp/elevation.log" || { cat "$tmp/elevation.log"; fail "NvxWin through pkexec exit $?"; }
+    [[ $(cat "$user_home/pkexec-args") == "$(readlink -f "$root/usr/$private/bin/NvxWin")"$'\n'VIEWST ]] ||
+        fail "pkexec was not asked to run the installed program with the same arguments: $(cat "$user_home/pkexec-args")"
+    grep -q "asking for an administrator's password" "$tmp/elevation.log" || fail "the log does not say that NvxWin elevates"
+    [[ -s $user_home/shots/main.png ]] || { cat "$tmp/elevation.log"; fail "the run through pkexec did not reach the main window"; }
+    echo "NvxWin ran through pkexec as nobody and reached its main window"
+else
+    echo "SKIP: running NvxWin as another user through pkexec needs root, the group sudo and the user nobody"
+fi
+
 step "the engine updates itself outside the package's files"
 # A loopback update server offering a newer engine; the engine's state folder and serials in the
 # root's /var/lib/nvxwin, where the package keeps them.
