@@ -104,6 +104,7 @@ struct AutoState {
     DiscoveryOptions options;
     std::unique_ptr<DiscoveredVault> found;
     std::shared_ptr<Mounter> mounter;
+    std::string mountFolder;  // a test's, instead of the options'
     LogLine log;
 };
 
@@ -118,9 +119,12 @@ bool Same(const DiscoveryOptions& a, const DiscoveryOptions& b) {
 
 }  // namespace
 
-std::optional<std::string> AutoVaultFolder(const DiscoveryOptions& options) {
+std::optional<std::string> AutoVaultFolder(const DiscoveryOptions& given) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
+    DiscoveryOptions options = given;
+    if (!state.mountFolder.empty())
+        options.mountFolder = state.mountFolder;
     if (!state.tried || !Same(state.options, options)) {
         state.found.reset();
         if (!state.mounter)
@@ -134,9 +138,10 @@ std::optional<std::string> AutoVaultFolder(const DiscoveryOptions& options) {
     return state.found->folder();
 }
 
-void SetAutoMounter(std::shared_ptr<Mounter> mounter) {
+void SetAutoMounter(std::shared_ptr<Mounter> mounter, std::string mountFolder) {
     std::lock_guard lock(State().mutex);
     State().mounter = std::move(mounter);
+    State().mountFolder = std::move(mountFolder);
 }
 
 void SetAutoLog(LogLine log) {

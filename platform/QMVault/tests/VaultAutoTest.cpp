@@ -26,7 +26,7 @@ struct VaultAuto : testing::Test {
     ScopedEnv label{"NVX_VAULT_LABEL", std::nullopt};
 
     VaultAuto() {
-        partition::SetAutoMounter(mounter);
+        partition::SetAutoMounter(mounter, (dir / "run-nvxwin").string());
         partition::SetAutoLog([this](const std::string& line) { log.push_back(line); });
     }
     ~VaultAuto() override {
@@ -45,6 +45,7 @@ TEST_F(VaultAuto, TheLabelledPartitionIsTheVaultAndIsFoundOnce) {
     ASSERT_EQ(mounter->mounted.size(), 1u);
     EXPECT_EQ(mounter->mounted[0].number, 2);
     const std::string mountPoint = mounter->targets.at(0);
+    EXPECT_EQ(mountPoint.rfind((dir / "run-nvxwin").string() + "/vault.", 0), 0u);
     EXPECT_EQ(WriteVault("qmsuppt.txt", "ticket"), 0);
     EXPECT_EQ(test::ReadFile(mountPoint + "/qmsuppt.txt"), "ticket");
     EXPECT_EQ(ReadVault("QMSUPPT.TXT"), "ticket");

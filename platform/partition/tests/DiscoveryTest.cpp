@@ -132,11 +132,13 @@ TEST_F(Discovery, MountTableMatchesAPartitionByItsDeviceNumber) {
 TEST_F(Discovery, AutoVaultIsFoundOnceAndRediscoveredWhenTheOptionsChange) {
     const auto image = (dir / "disk.img").string();
     MakeDiskImage(image, {{0x0c, "QMVAULT"}, {0x0c, "OTHER"}});
-    SetAutoMounter(mounter);
+    SetAutoMounter(mounter, (dir / "run-nvxwin").string());
     SetAutoLog(logLine);
     auto options = Options({image});
+    options.mountFolder = "/run/nvxwin";  // what the Vault asks for; the test's folder wins
     const auto first = AutoVaultFolder(options);
     ASSERT_TRUE(first);
+    EXPECT_EQ(first->rfind((dir / "run-nvxwin").string() + "/vault.", 0), 0u);
     EXPECT_EQ(AutoVaultFolder(options), first);
     EXPECT_EQ(mounter->mounted.size(), 1u);
 

@@ -47,9 +47,10 @@ std::unique_ptr<DiscoveredVault> DiscoverVault(const DiscoveryOptions& options, 
 // (with any mount we made) until the process ends or the options change.
 std::optional<std::string> AutoVaultFolder(const DiscoveryOptions& options);
 
-// Tests: the mounter and the log that AutoVaultFolder uses from now on (null: the real ones), and
-// forgetting what it found (which unmounts what it mounted).
-void SetAutoMounter(std::shared_ptr<Mounter> mounter);
+// Tests: the mounter, with the folder for its mounts in place of the options' (null and empty:
+// the real ones), and the log that AutoVaultFolder uses from now on; and forgetting what it found
+// (which unmounts what it mounted).
+void SetAutoMounter(std::shared_ptr<Mounter> mounter, std::string mountFolder = {});
 void SetAutoLog(LogLine log);
 void ForgetAutoVault();
 
