@@ -70,6 +70,18 @@ private:
     bool granted_;
 };
 
+// pkexec hands an allow_gui program DISPLAY and XAUTHORITY only; a session that keeps its X
+// cookie in the default ~/.Xauthority names it, or root (with root's home) could not use it.
+void NameTheXCookie() {
+    const char* cookie = std::getenv("XAUTHORITY");
+    const char* home = std::getenv("HOME");
+    if ((cookie && *cookie) || !home || !*home)
+        return;
+    const std::string file = std::string(home) + "/.Xauthority";
+    if (::access(file.c_str(), R_OK) == 0)
+        ::setenv("XAUTHORITY", file.c_str(), 1);
+}
+
 }  // namespace
 
 ElevationContext CurrentElevationContext() {
@@ -92,6 +104,7 @@ Elevation ElevateThroughPolkit(const ElevationContext& context) {
     std::vector<std::string> argv{"pkexec", context.program};
     argv.insert(argv.end(), context.arguments.begin(), context.arguments.end());
     Log("asking for an administrator's password to run " + context.program + " (pkexec)");
+    NameTheXCookie();
     int status = 0;
     {
         RootOnXWayland display;

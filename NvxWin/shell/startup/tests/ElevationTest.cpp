@@ -81,6 +81,16 @@ TEST_F(ElevationTest, RunsItselfAgainWithTheSameArgumentsAndPkexecsEnvironment) 
                                                        "run"}));
 }
 
+TEST_F(ElevationTest, TheUsersXCookieReachesTheElevatedRun) {
+    FakePkexec();
+    nvx::test::ScopedEnv home{"HOME", dir.path().string()};
+    nvx::test::ScopedEnv cookie{"XAUTHORITY", std::nullopt};
+    dir.write(".Xauthority", "cookie");
+    EXPECT_EQ(ElevateThroughPolkit(User()), Elevation::Ran);
+    const auto env = Lines(dir / "env");
+    EXPECT_NE(std::find(env.begin(), env.end(), "XAUTHORITY=" + (dir / ".Xauthority").string()), env.end());
+}
+
 TEST_F(ElevationTest, OnlyAUserWhoMayAdministerAndIsNotRootYetIsAsked) {
     FakePkexec();
     struct Case {
