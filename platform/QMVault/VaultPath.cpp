@@ -58,10 +58,7 @@ bool AcceptableComponent(std::string_view part, bool wildcards) {
                         [&](char c) { return ForbiddenInName(static_cast<unsigned char>(c), wildcards); });
 }
 
-}  // namespace
-
-namespace {
-
+// The words of a setting that lists several things, separated by blanks.
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
     size_t start = 0;
