@@ -101,6 +101,12 @@ std::optional<std::string> VaultFolder() {
     return root;
 }
 
+std::string VaultFolderProblem() {
+    if (nvx::platform::LoadSettings().vault != "auto" || !ConfiguredRoot().empty())
+        return {};
+    return "No utility partition: " + nvx::partition::AutoVaultProblem();
+}
+
 int32_t VaultProblem() {
     const auto root = VaultFolder();
     if (!root)

@@ -106,6 +106,7 @@ struct AutoState {
     std::shared_ptr<Mounter> mounter;
     std::string mountFolder;  // a test's, instead of the options'
     LogLine log;
+    std::string problem;      // the last line logged by a discovery that found nothing
 };
 
 AutoState& State() {
@@ -129,13 +130,25 @@ std::optional<std::string> AutoVaultFolder(const DiscoveryOptions& given) {
         state.found.reset();
         if (!state.mounter)
             state.mounter = MakeLibmountMounter();
-        state.found = DiscoverVault(options, state.mounter, state.log ? state.log : LogLine(DefaultLog));
+        // The found Vault keeps the log for its unmount: nothing here may be captured by reference.
+        auto last = std::make_shared<std::string>();
+        state.found = DiscoverVault(options, state.mounter,
+                                    [last, log = state.log ? state.log : LogLine(DefaultLog)](const std::string& line) {
+                                        *last = line;
+                                        log(line);
+                                    });
+        state.problem = state.found ? "" : last->substr(last->rfind("vault: ", 0) == 0 ? 7 : 0);
         state.options = options;
         state.tried = true;
     }
     if (!state.found)
         return std::nullopt;
     return state.found->folder();
+}
+
+std::string AutoVaultProblem() {
+    std::lock_guard lock(State().mutex);
+    return State().problem;
 }
 
 void SetAutoMounter(std::shared_ptr<Mounter> mounter, std::string mountFolder) {
@@ -154,6 +167,7 @@ void ForgetAutoVault() {
     std::lock_guard lock(state.mutex);
     state.found.reset();
     state.tried = false;
+    state.problem.clear();
 }
 
 }  // namespace nvx::partition

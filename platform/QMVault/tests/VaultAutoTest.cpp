@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../VaultPath.h"
 #include "VaultIo.h"
 #include "nvx/partition/VaultDiscovery.h"
 #include "nvx/partition/testing/DiskImage.h"
@@ -61,6 +62,21 @@ TEST_F(VaultAuto, NoPartitionMeansNoVault) {
     EXPECT_EQ(waVault_fopen("qmsuppt.txt", "r"), 0u);
     EXPECT_TRUE(mounter->mounted.empty());
     EXPECT_THAT(log.at(0), testing::HasSubstr("no utility partition"));
+    // What the refusal can tell the user: the log's reason, without the log's prefix.
+    EXPECT_EQ(VaultFolderProblem(), "No utility partition: " + log.at(0).substr(7));
+
+    // One that cannot be mounted: the mount's own reason.
+    MakeDiskImage(image, {{0x12, "QMVAULT"}});
+    partition::ForgetAutoVault();
+    mounter->failWith = "unknown filesystem type 'vfat'";
+    EXPECT_EQ(waVault_is_present(), 0);
+    EXPECT_THAT(VaultFolderProblem(), testing::EndsWith("unknown filesystem type 'vfat'"));
+}
+
+TEST_F(VaultAuto, AFolderSettingHasNoDiscoveryProblem) {
+    ScopedEnv folder("NVX_VAULT", dir.path().string());
+    EXPECT_EQ(VaultFolderProblem(), "");
+    EXPECT_TRUE(mounter->mounted.empty());
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ std::unique_ptr<DiscoveredVault> DiscoverVault(const DiscoveryOptions& options, 
 // (with any mount we made) until the process ends or the options change.
 std::optional<std::string> AutoVaultFolder(const DiscoveryOptions& options);
 
+// Why the last AutoVaultFolder found no Vault, as the log said it ("no utility partition ... on
+// /dev/sda", "cannot mount ..."); empty when it found one or has not run.
+std::string AutoVaultProblem();
+
 // Tests: the mounter, with the folder for its mounts in place of the options' (null and empty:
 // the real ones), and the log that AutoVaultFolder uses from now on; and forgetting what it found
 // (which unmounts what it mounted).
