@@ -18,13 +18,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Norvex team <norvex@quorvan-miradex.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+# The program asks for the administrator's password through pkexec; under Wayland, xhost lets the
+# elevated program onto the user's display.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, x11-xserver-utils")
 # The shared-library dependencies (Qt 6 widgets and print support, libcurl, libssl, libarchive,
 # the C++ runtime) come from dpkg-shlibdeps over the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
-# The program asks for the administrator's password through pkexec; under Wayland, xhost lets the
-# elevated program onto the user's display.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, x11-xserver-utils")
 # Dial-up entries are pppd peers; downloads over HTTPS check certificates.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp")
 # Files under /etc are the administrator's: kept on removal, removed on purge.
