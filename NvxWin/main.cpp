@@ -3,11 +3,12 @@
 // NVXWIN_SCREENSHOT_DIR=FOLDER makes the program save "splash.png", "main.png" (the main window
 // once start-up is done), "viewer.png" (the support-ticket viewer, when it is open),
 // "main-wide.png" (the same, 900 pixels wide: the toolbar captions fit) and pictures of the
-// dialogs (the progress and error windows with sample values) into FOLDER, and quit: the demo's
-// and the user guide's pictures on a machine without a display.
+// dialogs (the progress and error windows and a failed update's error box, with sample values)
+// into FOLDER, and quit: the demo's and the user guide's pictures on a machine without a display.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -18,7 +19,6 @@
 #include <optional>
 #include <string>
 
-#include "nvxwin/WorkFolder.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
@@ -80,6 +80,13 @@ void SaveDialogs(const QString& folder, QWidget* owner) {
     SaveDialog<nvxwin::frmBIOSPwd>(folder, owner, "bios-password.png",
                                    [](nvxwin::frmBIOSPwd& w) { w.FormCaption = 1509; });
     SaveDialog<nvxwin::frmNvxInfo>(folder, owner, "package-info.png");
+    // The error box of an update that failed, as the package update shows it on a full Vault.
+    QMessageBox failed(QMessageBox::Critical, nvxwin::forms::T(1500),
+                       nvxwin::forms::T(1519) + "\n" + nvxwin::forms::T(1734), QMessageBox::Ok, owner);
+    failed.show();
+    QApplication::processEvents();
+    if (!failed.grab().save(QDir(folder).filePath("update-failed.png")))
+        std::cerr << "NvxWin: cannot save update-failed.png\n";
 }
 
 }  // namespace
@@ -89,13 +96,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("NvxWin");
     nvxwin::InstallQtEventPump();
 
-    std::optional<nvxwin::PrivateWorkFolder> work;
-    try {
-        work.emplace();
-    } catch (const std::exception& error) {
-        std::cerr << "NvxWin: " << error.what() << "\n";
+    const auto work = nvxwin::EnterWorkFolder();
+    if (!work)
         return 1;
-    }
 
     // The argument text: the words after the program's name (Qt's own options removed).
     std::string arguments;

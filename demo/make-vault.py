@@ -3,6 +3,12 @@
 leave on its utility partition, with DOS line ends, as the real partition holds them.
 
     demo/make-vault.py VAULT_DIR [--smtp HOST:PORT] [--catalog URL] [--proxy HOST:PORT]
+                       [--product TEXT] [--model TEXT] [--serial TEXT] [--service-id TEXT]
+                       [--bios-version TEXT] [--processor TEXT]
+
+The machine's values go into the support ticket and BIOS.INI. scripts/demo-world reads them from
+the demo's SMBIOS dump, so that the ticket, Support Info and BIOS Info tell of one machine; the
+defaults are those of that dump (smbios-fixture notebook).
 """
 import argparse
 import pathlib
@@ -14,7 +20,7 @@ def dos(lines):
     return CRLF.join(lines) + CRLF
 
 
-def support_ticket():
+def support_ticket(machine):
     preamble = dos([
         "Norvex Support Ticket",
         "=====================",
@@ -23,11 +29,12 @@ def support_ticket():
         "",
         "[System Information]",
         "",
-        "  Model:            Meridian 6640",
-        "  Serial Number:    MN7Q4K2219",
-        "  Service ID:       2219-4KQ7-MN",
-        "  BIOS Version:     R0114",
-        "  Processor:        2400 MHz",
+        f"  Product:          {machine.product}",
+        f"  Model:            {machine.model}",
+        f"  Serial Number:    {machine.serial}",
+        f"  Service ID:       {machine.service_id}",
+        f"  BIOS Version:     {machine.bios_version}",
+        f"  Processor:        {machine.processor}",
         "  Memory:           16384 MB",
         "",
         "[Test Results]",
@@ -76,13 +83,19 @@ def main():
     parser.add_argument("--smtp", default="127.0.0.1:2525")
     parser.add_argument("--catalog", default="http://127.0.0.1:8080/catalog.json")
     parser.add_argument("--proxy", default="")
+    parser.add_argument("--product", default="QM Meridian Notebook")
+    parser.add_argument("--model", default="Meridian 8500")
+    parser.add_argument("--serial", default="CN20451234")
+    parser.add_argument("--service-id", default="12045")
+    parser.add_argument("--bios-version", default="QX.M1.12")
+    parser.add_argument("--processor", default="1000 MHz")
     args = parser.parse_args()
 
     vault = pathlib.Path(args.vault)
     (vault / "flashbio").mkdir(parents=True, exist_ok=True)
     (vault / "DIAG").mkdir(parents=True, exist_ok=True)
     files = {
-        "qmsuppt.txt": support_ticket(),
+        "qmsuppt.txt": support_ticket(args),
         "NETWORK.INI": dos([
             "; Norvex network settings",
             "[GENERAL]",
@@ -119,7 +132,7 @@ def main():
         ]),
         "BIOS.INI": dos([
             "[BIOS]",
-            "CurrentVersion=R0114",
+            f"CurrentVersion={args.bios_version}",
         ]),
         "QMDiags.ini": dos([
             "[Description]",

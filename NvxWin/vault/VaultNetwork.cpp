@@ -43,14 +43,18 @@ void VaultNetwork::LoadValues(bool /*pRunLanCfg*/) {
 
 bool VaultNetwork::SaveValues() {
     lastError_.clear();
-    WriteSetting(kProduct, kSection, "Type", connectionType_);
-    WriteSetting(kProduct, kSection, "Phonebook", phonebook_);
     if (!unreadReason_.empty()) {
         lastError_ = unreadReason_;
         return false;
     }
     fileText_ = RewriteKeyLines(fileText_, table_);
-    return vaulttext::WriteWhole(kFileName, fileText_, lastError_);
+    if (!vaulttext::WriteWhole(kFileName, fileText_, lastError_))
+        return false;
+    // The connection choice is written once the file has taken the rest, so a save that fails
+    // leaves all the options as they were.
+    WriteSetting(kProduct, kSection, "Type", connectionType_);
+    WriteSetting(kProduct, kSection, "Phonebook", phonebook_);
+    return true;
 }
 
 }  // namespace nvxwin

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "Faults.h"
 #include "Handles.h"
 #include "VaultPath.h"
+#include "nvx/platform/Settings.h"
 
 namespace nvx::qmvault {
 namespace {
@@ -277,7 +279,52 @@ int32_t Commit(OpenFile& file) {
     return failure;
 }
 
+// Every Vault holds at least one of these; a folder with none of them is a mount point with
+// nothing mounted on it.
+constexpr const char* kVaultFiles[] = {"qmsuppt.txt", "NETWORK.INI", "BIOS.INI", "config.sys"};
+
+bool HoldsVaultFiles(const std::string& root) {
+    Fd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return false;
+    for (const char* name : kVaultFiles)
+        if (FindEntry(folder.get(), name))
+            return true;
+    return false;
+}
+
+// Why VaultRoot() turned the folder down, in words.
+std::string RootProblem() {
+    const std::string setting = nvx::platform::LoadSettings().vault;
+    const auto folder = VaultFolder();
+    const int problem = VaultProblem();
+    if (!folder) {
+        if (setting.empty())
+            return "No Vault folder is set";
+        if (problem == ENOTDIR)
+            return setting + " is not a folder";
+        return setting + ": " + std::strerror(problem);
+    }
+    if (::access(folder->c_str(), R_OK | X_OK) == 0)
+        return *folder + " is read-only: " + std::strerror(problem);
+    return *folder + ": " + std::strerror(problem);
+}
+
 }  // namespace
+
+std::string VaultNotPresentReason() {
+    if (Has(kMissing))
+        return "The Vault library cannot be loaded";
+    if (Has(kNotPresent))
+        return "The Vault library reports no Vault";
+    const auto root = VaultRoot();
+    if (!root)
+        return RootProblem();
+    if (!HoldsVaultFiles(*root))
+        return *root + " holds none of the Vault's files: the utility partition is not mounted there";
+    return {};
+}
+
 }  // namespace nvx::qmvault
 
 using namespace nvx::qmvault;
@@ -285,9 +332,7 @@ using namespace nvx::qmvault;
 extern "C" {
 
 int32_t waVault_is_present(void) {
-    if (Has(kMissing | kNotPresent))
-        return 0;
-    return VaultRoot() ? 1 : 0;
+    return VaultNotPresentReason().empty() ? 1 : 0;
 }
 
 uint32_t waVault_fopen(const char* name, const char* modeText) {

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <map>
 
 #include "../../NvxWin/shell/testing/ShellWorld.h"
+#include "../../NvxWin/shell/testing/UnwritableVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Paths.h"
 #include "nvx/test/PeerProcess.h"
@@ -27,6 +29,7 @@
 #include "nvxwin/forms/frmBIOSInfo.h"
 #include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmMain.h"
+#include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmSendST.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
 #include "nvxwin/modMain.h"
@@ -296,6 +299,90 @@ TEST_F(Walk, FirstStepsInGermanAndJapanese) {
         main->close();
         EndMain();
     }
+}
+
+// The same walk on a full Vault: every save, install and schedule that cannot be done says why
+// in an error box, the dialogs stay open with what the user typed, nothing is scheduled, nothing
+// restarts, and the program goes on. The error boxes are pictured too.
+TEST_F(Walk, OnAFullVaultEveryFailureIsShownAndNothingIsScheduled) {
+    Language("en-full");
+    DemoWorld();
+    ui->onMessage = [this](const ui::ScriptedUi::Message& message) {
+        const auto icon = (message.style & ui::kIconMask) == ui::vbCritical ? QMessageBox::Critical
+                                                                             : QMessageBox::Information;
+        QMessageBox box(icon, QString::fromStdString(message.title), QString::fromStdString(message.prompt));
+        box.show();
+        Picture(box, "message");
+        return 0;  // the script answers
+    };
+    frmMain* main = Start("viewst");
+    ASSERT_NE(main, nullptr);
+    // The BIOS image comes down while there is room, so that the flash has an image to schedule.
+    modal["frmBIOSDownLoad"] = [](QDialog& dialog) { static_cast<frmBIOSDownLoad&>(dialog).OKButton->click(); };
+    main->tbrMenu_ButtonClick(7);
+    ASSERT_NE(vault.read("BIOS.INI").find("NewVersion=R0116"), std::string::npos);
+
+    testing::UnwritableVault full(vault.path(), testing::UnwritableVault::Full);
+    const std::string before = nvx::test::FolderSnapshot(vault.path());
+    auto errorBoxes = [&] {
+        std::vector<std::string> prompts;
+        for (const auto& m : ui->messages)
+            if (m.title == "Error")
+                prompts.push_back(m.prompt);
+        return prompts;
+    };
+
+    // Comments: OK says why and the window stays open with the text; Cancel then closes it.
+    bool stayedOpen = false;
+    modal["frmComments"] = [&](QDialog& dialog) {
+        auto& comments = static_cast<frmComments&>(dialog);
+        comments.txtSymptoms->setPlainText("The wireless adapter drops the connection");
+        comments.cmdOk->click();
+        stayedOpen = comments.isVisible() && comments.txtSymptoms->toPlainText().startsWith("The wireless");
+        Picture(comments, "comments-still-open");
+        comments.cmdCancel->click();
+    };
+    main->tbrMenu_ButtonClick(2);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(errorBoxes().size(), 1u);
+
+    // Connection options: the same.
+    modal["frmOptions"] = [&](QDialog& dialog) {
+        auto& options = static_cast<frmOptions&>(dialog);
+        options.txtTo->setText("desk@example.org");
+        options.cmdOk->click();
+        stayedOpen = options.isVisible() && options.txtTo->text() == "desk@example.org";
+        options.cmdCancel->click();
+    };
+    stayedOpen = false;
+    main->mnuTools_Click(2);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(errorBoxes().size(), 2u);
+
+    // The package update: the installer's message.
+    main->mnuNvx_Click(1);
+    ASSERT_EQ(errorBoxes().size(), 3u);
+    EXPECT_EQ(errorBoxes().back(), "Update Failed\r\nQM Utility Partition is full.");
+
+    // BIOS update with the image in the Vault, and the support-ticket update: nothing scheduled.
+    modal["frmUpdateBIOS"] = [](QDialog& dialog) {
+        auto& update = static_cast<frmUpdateBIOS&>(dialog);
+        update.optCurrent->setChecked(true);
+        update.OKButton->click();
+    };
+    ui->messageAnswers = {ui::vbYes};
+    main->tbrMenu_ButtonClick(8);
+    ASSERT_EQ(errorBoxes().size(), 4u);
+    EXPECT_EQ(errorBoxes().back().rfind("Update Failed\r\n", 0), 0u) << errorBoxes().back();
+    ui->messageAnswers = {ui::vbYes};
+    main->mnuST_Click(4);
+    ASSERT_EQ(errorBoxes().size(), 5u);
+    EXPECT_EQ(errorBoxes().back().rfind("Update Failed\r\n", 0), 0u);
+
+    EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before) << "the Vault as it was";
+    EXPECT_EQ(support->shutdowns, 0);
+    EXPECT_EQ(nvx::test::ReadFile(dir / "user" / "HKCU.reg").find("RunOnce]"), std::string::npos);
+    EXPECT_EQ(MainForm(), main) << "the program goes on";
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ std::string RunOnceCommand(const std::string& reason) {
     return {};
 }
 
-void ScheduleRestart(const std::string& reason) {
+bool ScheduleRestart(const std::string& reason) {
     if (const auto command = RunOnceCommand(reason); !command.empty())
         WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin", command);
-    if (const auto library = nvx::wsp::BoundLibrary()) library->Shutdown();
+    const auto library = nvx::wsp::BoundLibrary();
+    return library && library->Shutdown();
 }
 
 }  // namespace nvxwin

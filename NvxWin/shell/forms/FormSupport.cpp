@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "nvxwin/Texts.h"
+#include "nvxwin/ui/UiServices.h"
 
 namespace nvxwin::forms {
 namespace {
@@ -34,6 +35,10 @@ QString FromModel(const std::string& value) {
         if (const auto text = FindText(number); text && value == *text)
             return QString::fromStdString(value);
     return FromVault(value);
+}
+
+void ErrorBox(const std::string& prompt) {
+    ui::Ui().MsgBox(prompt.empty() ? LoadText(1805) : prompt, ui::vbOKOnly | ui::vbCritical, LoadText(1500));
 }
 
 std::string ToVaultLines(const QString& text) {

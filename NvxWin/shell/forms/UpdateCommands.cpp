@@ -37,6 +37,22 @@ void ErrorBox(long text) {
     ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
 }
 
+// The off-line run is prepared: restart and end, as the user agreed. A restart that cannot be
+// asked for would end the program with nothing happening, so it stays open and says so.
+void RestartAndEnd(frmMain& main, const std::string& reason) {
+    if (ScheduleRestart(reason)) {
+        main.close();
+        return;
+    }
+    forms::ErrorBox("The computer could not be restarted: its restart command failed. Restart it "
+                    "yourself; the update runs at the next start.");
+}
+
+// An off-line run that could not be scheduled: "Update Failed" and why.
+void UpdateFailedBox(const std::string& reason) {
+    forms::ErrorBox(LoadText(1519) + (reason.empty() ? "" : kCrLf + reason));
+}
+
 std::string Flag(const std::string& value) {
     const std::string trimmed = TrimBlanks(value);
     if (trimmed.empty())
@@ -125,11 +141,14 @@ void UpdateSupportTicketCommand(frmMain& main) {
     if (forms::IsMeridian() && !BIOSPasswordStep(1505, &main))
         return;
     // Prepares the off-line run whatever the answer; No leaves it for the user's next restart.
-    VaultInfo().VaultSupportTicket()->Update(VaultInfo().VaultSystem()->SystemType());
-    if (answer == ui::vbYes) {
-        ScheduleRestart("UPDATE_ST");
-        main.close();
+    // When it could not be prepared a restart would only boot into the Vault for nothing.
+    const auto ticket = VaultInfo().VaultSupportTicket();
+    if (!ticket->Update(VaultInfo().VaultSystem()->SystemType())) {
+        UpdateFailedBox(ticket->LastError());
+        return;
     }
+    if (answer == ui::vbYes)
+        RestartAndEnd(main, "UPDATE_ST");
 }
 
 void BIOSDownloadCommand(frmMain& main) {
@@ -168,10 +187,11 @@ void BIOSUpdateCommand(frmMain& main) {
         return;
     if (meridian && !BIOSPasswordStep(1509, &main))
         return;
-    if (VaultInfo().VaultBIOS()->Update(clearSettings)) {
-        ScheduleRestart("UPDATE_BIOS");
-        main.close();
+    if (!bios.Update(clearSettings)) {
+        UpdateFailedBox(bios.LastError());
+        return;
     }
+    RestartAndEnd(main, "UPDATE_BIOS");
 }
 
 void BIOSInfoCommand(frmMain& main) {

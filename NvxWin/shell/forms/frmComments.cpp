@@ -1,12 +1,12 @@
 #include "nvxwin/forms/frmComments.h"
 
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <vector>
 
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
@@ -31,13 +31,6 @@ bool SevenBit(const QString& text) {
     return true;
 }
 
-bool SevenBit(const std::string& utf8) {
-    for (const char c : utf8)
-        if (static_cast<unsigned char>(c) > 127)
-            return false;
-    return true;
-}
-
 QString FieldText(const QWidget* field) {
     if (auto* line = qobject_cast<const QLineEdit*>(field))
         return line->text();
@@ -48,6 +41,8 @@ QString FieldText(const QWidget* field) {
 
 const std::array<const char*, 5> frmComments::kTicketLabels = {
     "Operating System:", "Components not detected:", "Applications used:", "Symptom:", "When it occurs:"};
+const std::array<const char*, 4> frmComments::kTicketHeads = {
+    "[More System Information]", "[Problem Description]", "[Other Comments]", "----- o -----"};
 
 frmComments::frmComments(QWidget* parent) : QDialog(parent) {
     setObjectName("frmComments");
@@ -130,43 +125,28 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
 
 void frmComments::AddInputRules(QWidget* field, int maxLength) {
     auto* input = new forms::FieldInput(field, maxLength);
-    input->KeyFilter = [this](const QKeyEvent& key) { return FilterKey(key); };
-    // A paste is refused as a whole when the clipboard holds a character above 127; brackets
-    // inside pasted text pass.
-    input->PasteFilter = [](const std::string& clipboard) {
-        if (SevenBit(clipboard))
-            return true;
-        ui::Ui().Beep();
-        return false;
-    };
-    input->CommitFilter = [](const QString& text) {
-        if (SevenBit(text) && !text.contains('[') && !text.contains(']'))
-            return true;
-        ui::Ui().Beep();
-        return false;
-    };
+    input->Filter = &frmComments::Acceptable;
 }
 
-bool frmComments::FilterKey(const QKeyEvent& key) {
-    const QString text = key.text();
-    if (text == "[" || text == "]") {
-        ui::Ui().Beep();
-        return false;
-    }
-    if (!SevenBit(text)) {
-        ui::Ui().Beep();
-        return false;
-    }
-    return true;
+bool frmComments::Acceptable(const QString& text, forms::FieldInput::Entry how) {
+    // Only 7-bit characters; typed square brackets are refused, brackets inside pasted text pass
+    // (a pasted section head is caught by the check on OK).
+    const bool typed = how == forms::FieldInput::Entry::Typed;
+    if (SevenBit(text) && !(typed && (text.contains('[') || text.contains(']'))))
+        return true;
+    ui::Ui().Beep();
+    return false;
 }
 
 bool frmComments::ValidateFields() {
     QWidget* const fields[] = {txtApplications, txtComponents, txtOS, txtWhen, txtSymptoms, txtOtherComments};
     for (QWidget* field : fields) {
         const QString text = FieldText(field);
-        for (const char* label : kTicketLabels) {
-            if (text.contains(QLatin1String(label), Qt::CaseSensitive)) {
-                SelectText(field, QLatin1String(label));
+        std::vector<const char*> marks(kTicketLabels.begin(), kTicketLabels.end());
+        marks.insert(marks.end(), kTicketHeads.begin(), kTicketHeads.end());
+        for (const char* mark : marks) {
+            if (text.contains(QLatin1String(mark), Qt::CaseSensitive)) {
+                SelectText(field, QLatin1String(mark));
                 return false;
             }
         }
@@ -202,7 +182,12 @@ void frmComments::cmdOk_Click() {
     ticket->OtherComments(forms::ToVaultLines(txtOtherComments->toPlainText()));
     ticket->Symptom(forms::ToVaultLines(txtSymptoms->toPlainText()));
     ticket->WhenOccurs(forms::ToVaultLines(txtWhen->toPlainText()));
-    ticket->SaveValues();
+    // A save that failed keeps the window open with what the user typed, so nothing is lost:
+    // the user can free room in the Vault and press OK again, or copy the text out.
+    if (!ticket->SaveValues()) {
+        forms::ErrorBox(ticket->LastError());
+        return;
+    }
     ticket->LoadValues();
     if (frmMain* main = MainForm(); main && main->View())
         main->View()->SetTicketText(ticket->SupportTicket());

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
+#include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
@@ -327,8 +329,13 @@ void frmMain::FitToolbar() {
 }
 
 int frmMain::NeededToolbarWidth() const {
-    return static_cast<int>(std::lround(tbrMenu->ButtonWidth(1) * 9 + tbrMenu->ButtonWidth(10) * 2 +
-                                        tbrLogo->ButtonWidth(1) + 200.0 / 15.0));
+    // The cool bar's own layout adds it up: both toolbars with their buttons, separators,
+    // spacing and margins, and the logo. A sum of button widths leaves those out, and the last
+    // button then goes behind the overflow arrow.
+    // The toolbar's new captions reach the cool bar's layout now, not at the next layout pass.
+    tbrMenu->updateGeometry();
+    CoolBar1->layout()->invalidate();
+    return CoolBar1->sizeHint().width();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -486,6 +493,7 @@ void frmMain::SaveAs_Click() {
     const std::filesystem::path remembered = std::filesystem::current_path();
     ui::SaveDialogRequest request;
     request.title = T(1507).toStdString();
+    request.directory = SaveDialogFolder().string();  // never the private working folder
     request.fileName = "QMSuppT.txt";
     request.defaultExtension = ".txt";
     request.filter = "Text (*.txt)|*.txt|All Files (*.*)|*.*";

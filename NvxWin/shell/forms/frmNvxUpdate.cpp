@@ -1,11 +1,17 @@
 #include "nvxwin/forms/frmNvxUpdate.h"
 
+#include <unistd.h>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 
+#include <cerrno>
+#include <cstring>
+
+#include "nvx/synapse/PackageInstaller.h"
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
+#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/modNVXW.h"
@@ -21,6 +27,19 @@ std::pair<std::string, std::string> SplitCommandLine(const std::string& commandL
     if (space == std::string::npos)
         return {commandLine, std::string()};
     return {commandLine.substr(0, space), commandLine.substr(space + 1)};
+}
+
+std::string InstallerFailure(const std::string& program, const std::string& arguments) {
+    // The runner cannot tell "not started" from "succeeded": a program that cannot run is
+    // caught before.
+    if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0)
+        return LoadText(1733) + "\r\n" + program + ": " + std::strerror(errno);
+    const std::int32_t code = RunAndWait(program, arguments);
+    if (code == 0)
+        return {};
+    if (const int text = nvx::synapse::InstallerTextNumber(code); text != 0)
+        return LoadText(text);
+    return LoadText(1733) + "\r\n" + program + ": exit code " + std::to_string(code);
 }
 
 frmNvxUpdate::frmNvxUpdate(QWidget* parent) : QDialog(parent) {
@@ -60,13 +79,16 @@ frmNvxUpdate::frmNvxUpdate(QWidget* parent) : QDialog(parent) {
 void frmNvxUpdate::tmrStartAction_Timer() {
     tmrStartAction->Enabled(false);
     const auto [program, arguments] = SplitCommandLine(NvxUpdateCommandLine);
-    RunAndWait(program, arguments);  // the installer's outcome is not examined: the reload always runs
+    const std::string failure = InstallerFailure(program, arguments);
 
-    // Everything the update may have replaced is read again.
+    // Everything the update may have replaced is read again, after a failure too: the windows
+    // then show what the Vault really holds.
     LoadReadmeFile();
     ReplaceVaultInfo();
     if (frmMain* main = MainForm())
         main->ResetCommandStates();
+    if (!failure.empty())
+        forms::ErrorBox(LoadText(1519) + "\r\n" + failure);
 
     tmrAnimate->Enabled(false);
     ProgressBar1->setValue(ProgressBar1->maximum());

@@ -76,20 +76,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
         SetToolTipText(t, tip);
         t->setGeometry(geometry);
         auto* input = new forms::FieldInput(t, max);
-        input->KeyFilter = [](const QKeyEvent& key) {
-            for (const QChar c : key.text())
-                if (c.unicode() > 255)
-                    return false;
-            return true;
-        };
-        input->CommitFilter = [](const QString& text) {
-            for (const QChar c : text)
-                if (c.unicode() > 255)
-                    return false;
-            return true;
-        };
-        input->PasteFilter = [](const std::string& utf8) {
-            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        input->Filter = [](const QString& text, forms::FieldInput::Entry) {
             for (const QChar c : text)
                 if (c.unicode() > 255)
                     return false;
@@ -129,24 +116,14 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     field(txtProxy, fraBIOS, "txtProxy", "1231", QRect(10, 34, inner - 100, 22), 100);
     label(lblPort, fraBIOS, "lblPort", "1317", QRect(inner - 82, 18, 72, 16));
     auto* port = field(txtPort, fraBIOS, "txtPort", "1232", QRect(inner - 82, 34, 72, 22), 4);
-    // Digits and backspace only; the paste key is a key like any other here.
-    port->KeyFilter = [](const QKeyEvent& key) {
-        // Focus moves, the default and cancel buttons' keys are the window's, not the field's.
-        switch (key.key()) {
-            case Qt::Key_Backspace:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-                return true;
-            default:
-                break;
-        }
-        const QString text = key.text();
-        if (text.isEmpty())
-            return !key.matches(QKeySequence::Paste);  // moves and the like
-        return text.size() == 1 && text[0] >= '0' && text[0] <= '9';
+    // Typed digits only: the paste key, a middle click or a drop bring nothing.
+    port->Filter = [](const QString& text, forms::FieldInput::Entry how) {
+        if (how != forms::FieldInput::Entry::Typed)
+            return false;
+        for (const QChar c : text)
+            if (c < '0' || c > '9')
+                return false;
+        return true;
     };
     txtPort->setContextMenuPolicy(Qt::NoContextMenu);
     label(lblCatalog, fraBIOS, "lblCatalog", "1308", QRect(10, 58, inner - 20, 16));
@@ -272,7 +249,11 @@ void frmOptions::cmdOk_Click() {
     network->ProxyServer(forms::ToVault(proxy));
     network->ConnectionType(type);
     network->Phonebook(entry);
-    network->SaveValues();
+    // A save that failed keeps the window open with what the user typed (see frmComments).
+    if (!network->SaveValues()) {
+        forms::ErrorBox(network->LastError());
+        return;
+    }
     accept();
 }
 

@@ -1,5 +1,8 @@
 #include "nvxwin/WorkFolder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,20 +12,70 @@
 #include <vector>
 
 #include "nvx/system/TempFiles.h"
+#include "nvxwin/TerminationSignals.h"
 
 namespace nvxwin {
+namespace {
+
+constexpr const char* kPrefix = "nvxwin-";
+constexpr std::size_t kRandomPart = 6;  // mkdtemp's XXXXXX
+constexpr const char* kLockFile = "nvxwin.lock";
+
+int OpenLock(const std::filesystem::path& folder, int flags) {
+    return ::open((folder / kLockFile).c_str(), flags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool NamedAsOurs(const std::string& name) {
+    return name.size() == std::strlen(kPrefix) + kRandomPart && name.rfind(kPrefix, 0) == 0;
+}
+
+// A folder of ours whose lock is free: its instance is gone. The lock is held while the folder
+// goes, so two starts at once do not both take it.
+void RemoveIfAbandoned(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 07777) != 0700)
+        return;
+    const int lock = OpenLock(folder, 0);
+    if (lock < 0)
+        return;  // no lock file: not a folder this rule may judge
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ::close(lock);
+}
+
+}  // namespace
+
+void RemoveAbandonedWorkFolders(const std::filesystem::path& temporaryFolder) {
+    std::error_code error;
+    std::vector<std::filesystem::path> candidates;
+    for (const auto& entry : std::filesystem::directory_iterator(temporaryFolder, error))
+        if (NamedAsOurs(entry.path().filename().string()))
+            candidates.push_back(entry.path());
+    for (const auto& folder : candidates) RemoveIfAbandoned(folder);
+}
 
 PrivateWorkFolder::PrivateWorkFolder() {
-    std::string pattern = nvx::sys::TempPath() + "nvxwin-XXXXXX";
+    const std::string temporary = nvx::sys::TempPath();
+    RemoveAbandonedWorkFolders(temporary);
+    std::string pattern = temporary + kPrefix + std::string(kRandomPart, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!::mkdtemp(name.data()))  // mkdtemp makes it 0700
         throw std::runtime_error("Cannot create the working folder " + pattern + ": " + std::strerror(errno));
     path_ = name.data();
-    if (::chdir(path_.c_str()) != 0) {
+    SetFolderToRemove(path_);
+    lock_ = OpenLock(path_, O_CREAT | O_EXCL);
+    const bool locked = lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0;
+    if (!locked || ::chdir(path_.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
+        if (lock_ >= 0)
+            ::close(lock_);
         std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
+        std::filesystem::remove_all(path_, ignored);
+        SetFolderToRemove({});
         throw std::runtime_error("Cannot enter the working folder " + path_.string() + ": " + reason);
     }
 }
@@ -31,6 +84,8 @@ PrivateWorkFolder::~PrivateWorkFolder() {
     std::error_code ignored;
     std::filesystem::current_path(nvx::sys::TempPath(), ignored);
     std::filesystem::remove_all(path_, ignored);
+    SetFolderToRemove({});
+    ::close(lock_);
 }
 
 }  // namespace nvxwin

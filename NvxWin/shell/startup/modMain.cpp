@@ -4,17 +4,21 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "nvx/lancfg/NvxLanCfg.h"
+#include "nvx/qmvault/QMVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
 #include "nvxwin/AppState.h"
+#include "nvxwin/TerminationSignals.h"
 #include "nvxwin/Texts.h"
+#include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/MailCommand.h"
+#include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
-#include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/modAPI.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"
@@ -39,8 +43,10 @@ std::string EnglishText(long number) {
     return text;
 }
 
-frmMain* Refuse(long number) {
-    ui::Ui().MsgBox(EnglishText(number), ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
+// `reason` (English, like the texts) follows the text on a line of its own.
+frmMain* Refuse(long number, const std::string& reason = {}) {
+    const std::string prompt = EnglishText(number) + (reason.empty() ? "" : "\r\n\r\n" + reason);
+    ui::Ui().MsgBox(prompt, ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
     InstanceLock().reset();
     return nullptr;
 }
@@ -67,8 +73,9 @@ frmMain* Main(const std::string& argumentText) {
         return Refuse(1700);
     {
         INVXWvault vault;  // released before the program goes on, or with the refusal
+        // The reason tells a missing Vault from a read-only one or an empty mount point.
         if (!vault.IsPresent())
-            return Refuse(1701);
+            return Refuse(1701, nvx::qmvault::VaultNotPresentReason());
     }
 
     auto* splash = new frmSplash;
@@ -93,6 +100,23 @@ frmMain* Main(const std::string& argumentText) {
     if (Upper(argumentText) == "VIEWST")
         main->ShowST();
     return main;
+}
+
+std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {
+    CleanUpOnTermination();
+    std::error_code unknown;  // a start folder that is gone: the save dialog falls back to $HOME
+    const std::filesystem::path start = std::filesystem::current_path(unknown);
+    try {
+        auto work = std::make_unique<PrivateWorkFolder>();
+        RememberStartFolder(start, work->Path());
+        return work;
+    } catch (const std::exception& error) {
+        const std::string reason =
+            std::string(error.what()) + "\r\n\r\nTMPDIR must name a folder that you can write to.";
+        std::cerr << "NvxWin: " << error.what() << "\n";
+        ui::Ui().MsgBox(reason, ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
+        return nullptr;
+    }
 }
 
 void EndMain() {

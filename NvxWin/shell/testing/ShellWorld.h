@@ -38,10 +38,11 @@ class FakeSystemSupport : public nvx::wsp::Library {
 public:
     std::int32_t administrator = 1;
     int shutdowns = 0;
+    bool restartCommandWorks = true;  // as the real one does: false when the restart command fails
     std::int32_t RunningAsAdministrator() override { return administrator; }
     bool Shutdown() override {
         ++shutdowns;
-        return true;
+        return restartCommandWorks;
     }
 };
 

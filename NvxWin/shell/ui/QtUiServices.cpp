@@ -63,6 +63,8 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QtFilter(request.filter));
         dialog.setDefaultSuffix(Q(request.defaultExtension).remove(0, request.defaultExtension.rfind('.', 0) == 0 ? 1 : 0));
+        if (!request.directory.empty())
+            dialog.setDirectory(Q(request.directory));
         dialog.selectFile(Q(request.fileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().first().toStdString();
@@ -85,6 +87,11 @@ public:
     void PrintText(const std::string& text) override { PrintPlainText(Printer(), Q(text)); }
 
     std::string ClipboardText() override { return QApplication::clipboard()->text().toStdString(); }
+    std::string SelectionText() override {
+        QClipboard* clipboard = QApplication::clipboard();
+        return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection).toStdString()
+                                              : std::string();
+    }
     void SetClipboardText(const std::string& text) override { QApplication::clipboard()->setText(Q(text)); }
     void Beep() override { QApplication::beep(); }
     void SetOwnerWindow(QWidget* owner) override { owner_ = owner; }

@@ -1,6 +1,7 @@
 #include "nvxwin/ui/ScriptedUi.h"
 
 #include <QPrinter>
+#include <filesystem>
 
 #include "nvxwin/ui/TextPrinter.h"
 
@@ -32,6 +33,9 @@ std::optional<std::string> ScriptedUi::SaveFileDialog(const SaveDialogRequest& r
     if (saveAnswers.empty()) return std::nullopt;
     auto answer = saveAnswers.front();
     saveAnswers.pop_front();
+    // As the real dialog does, a bare name is a file in the folder the dialog showed.
+    if (answer && !request.directory.empty() && !std::filesystem::path(*answer).is_absolute())
+        answer = (std::filesystem::path(request.directory) / *answer).string();
     return answer;
 }
 

@@ -25,6 +25,7 @@ struct ClsFileTest : ::testing::Test {
 };
 
 TEST_F(ClsFileTest, GetFileCopiesEveryByteIntoATemporaryFileRemovedAfterwards) {
+    vault.write("config.sys", "[MENU]\r\n");  // a Vault holds at least one of its own files
     std::string bytes(3000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 256);
     bytes.replace(100, 6, "\r\n\n\r\0\x1a", 6);
@@ -79,6 +80,7 @@ TEST_F(ClsFileTest, NoTemporaryNameMeansNoCopy) {
 }
 
 TEST_F(ClsFileTest, StoredNamesCarryOver) {
+    vault.write("config.sys", "[MENU]\r\n");  // a Vault holds at least one of its own files
     vault.write("QMDiags.ini", "[Description]\r\nVersion=1\r\n");
     const std::string local = (temp / "diags.ini").string();
     clsFile copy;

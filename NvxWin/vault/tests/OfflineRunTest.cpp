@@ -150,7 +150,8 @@ TEST_F(OfflineRunTest, FailuresGiveFalse) {
         EXPECT_EQ(vault.read("config.sys"), kConfig);
     }
 
-    // No "config.sys": false.
+    // No "config.sys" in a Vault that is otherwise there: false, naming the file.
+    vault.write("BIOS.INI", "");
     fs::remove(vault.path() / "config.sys");
     VaultSupportTicket ticket;
     EXPECT_FALSE(ticket.Update("MERIDIAN"));

@@ -206,6 +206,8 @@ TEST(VaultFile, MissingLibrary) {
 TEST(VaultFile, PresenceFollowsTheVaultFolder) {
     TempVault vault;
     INVXWvault access;
+    EXPECT_FALSE(access.IsPresent()) << "an empty folder: nothing mounted there";
+    vault.write("config.sys", "[MENU]\r\n");
     EXPECT_TRUE(access.IsPresent());
     nvx::test::ScopedEnv gone("NVX_VAULT", (vault.outside() / "absent").string());
     EXPECT_FALSE(access.IsPresent());

@@ -211,7 +211,7 @@ TEST_F(VaultNetworkTest, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_FALSE(network.SaveValues());
     EXPECT_EQ(network.LastError(), "Cannot read NETWORK.INI: Input/output error");
     EXPECT_EQ(vault.read("NETWORK.INI"), kAllKeys);
-    EXPECT_EQ(ReadSetting(kProduct, kSection, "Type", ""), "1");  // the registry part still saves
+    EXPECT_EQ(ReadSetting(kProduct, kSection, "Type", ""), "");  // a failed save changes nothing
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ TEST_F(VaultBIOSTest, WebValuesLiveInMemoryAndReadOnlyMembersIgnoreAssignments) 
 }
 
 TEST_F(VaultNvxTest, InstalledVersionFromQMDiagsIni) {
+    vault.write("config.sys", "[MENU]\r\n");  // a Vault holds at least one of its own files
     struct Case {
         const char* what;
         std::optional<std::string> file;
@@ -120,6 +121,7 @@ TEST_F(VaultNvxTest, InstalledVersionFromQMDiagsIni) {
 }
 
 TEST_F(VaultNvxTest, WebValuesAndTheNoOpUpdate) {
+    vault.write("config.sys", "[MENU]\r\n");  // a Vault holds at least one of its own files
     vault.write("QMDiags.ini", "[Description]\r\nVersion=4.2.0\r\n");
     VaultNvx nvx;
     EXPECT_EQ(nvx.WebVersion(), kNotAvailable);

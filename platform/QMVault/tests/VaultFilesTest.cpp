@@ -192,6 +192,7 @@ TEST(VaultFiles, FullOrReadOnlyVaultSaysWhy) {
 TEST(VaultFiles, FaultSwitch) {
     TempVault vault;
     vault.write("readme.txt", "text");
+    vault.write("config.sys", "[MENU]\r\n");  // a Vault holds at least one of its own files
     EXPECT_TRUE(LibraryLoaded());
     {
         ScopedFaults faults(kMissing);

@@ -115,6 +115,17 @@ TEST(VaultNames, NamesAFatPartitionCannotHoldAreRefusedAtOpen) {
 
 TEST(VaultNames, PresenceNeedsAWritableFolder) {
     TempVault vault;
+    // A folder without any of the Vault's own files is a mount point with nothing mounted.
+    vault.write("readme.txt", "not one of them");
+    EXPECT_EQ(waVault_is_present(), 0);
+    EXPECT_NE(VaultNotPresentReason().find("holds none of the Vault's files"), std::string::npos);
+    for (const char* name : {"qmsuppt.txt", "Network.ini", "BIOS.INI", "CONFIG.SYS"}) {
+        vault.write(name, "");
+        EXPECT_NE(waVault_is_present(), 0) << name;
+        EXPECT_EQ(VaultNotPresentReason(), "");
+        fs::remove(vault.path() / name);
+    }
+    vault.write("config.sys", "");
     EXPECT_NE(waVault_is_present(), 0);
     {
         test::ScopedEnv missing("NVX_VAULT", (vault.outside() / "nowhere").string());

@@ -38,6 +38,15 @@ TEST(modAPI, ScheduleRestartWritesRunOnceAndRestarts) {
     EXPECT_EQ(runOnce(), "none");
     EXPECT_EQ(support->restarts, 3);  // the restart is asked for in every case
 
+    // The real library runs the restart command and says whether it worked.
+    nvx::wsp::ResetBoundLibrary();
+    for (const auto& [command, works] : {std::pair{"/bin/true", true}, std::pair{"/bin/false", false},
+                                         std::pair{"/nonexistent/reboot", false}}) {
+        ScopedEnv restart("NVX_RESTART_COMMAND", command);
+        EXPECT_EQ(nvxwin::ScheduleRestart("UPDATE_BIOS"), works) << command;
+    }
+    nvx::wsp::SetBoundLibrary(support);
+
     EXPECT_TRUE(nvxwin::IsAdministrator());
     support->admin = 0;
     EXPECT_FALSE(nvxwin::IsAdministrator());

@@ -1,12 +1,19 @@
 // The comments editor: the key and paste rules, the length limits, the label check and the
 // save that refreshes the viewer from the Vault.
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "../../testing/ShellWorld.h"
+#include "../../testing/UnwritableVault.h"
+#include "EntryWays.h"
+#include "nvx/test/TempDir.h"
 #include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
@@ -175,6 +182,97 @@ TEST_F(CommentsTest, OkSavesAndTheViewerShowsTheTicketReadBack) {
     again.txtSymptoms->setPlainText("changed");
     again.cmdCancel_Click();
     EXPECT_EQ(vault.read("qmsuppt.txt"), after);
+}
+
+// One rule for all of them: nothing above 127 enters, whichever way it comes; 7-bit text does.
+TEST_F(CommentsTest, EveryWayTextEntersGoesThroughTheOneFilter) {
+    for (const auto& [way, enter] : testing::EntryWays()) {
+        for (QWidget* field :
+             {static_cast<QWidget*>(form->txtOS), static_cast<QWidget*>(form->txtSymptoms)}) {
+            SCOPED_TRACE(std::string(way) + " into " + field->objectName().toStdString());
+            Clear(field);
+            field->setFocus();
+            const int beeps = ui->beeps;
+            enter(*this, field, QString::fromUtf8("caf\u00e9"));
+            // Keys come one by one: only the accent is refused.
+            EXPECT_EQ(Text(field).toStdString(), std::string(way) == "keys" ? "caf" : "");
+            EXPECT_EQ(ui->beeps - beeps, 1);
+            Clear(field);
+            enter(*this, field, "cafe");
+            EXPECT_EQ(Text(field).toStdString(), "cafe");
+        }
+    }
+}
+
+// A section head brought in by the mouse would move text between the values on the next load:
+// OK refuses it like a label, with the head selected, and the ticket stays as it was.
+TEST_F(CommentsTest, APastedSectionHeadIsRefusedOnOk) {
+    const std::string before = vault.read("qmsuppt.txt");
+    for (const auto& [way, enter] : testing::EntryWays()) {
+        if (std::string(way) == "keys" || std::string(way) == "input method")
+            continue;  // typed brackets never get in
+        SCOPED_TRACE(way);
+        form = std::make_unique<frmComments>(main);
+        form->show();
+        Clear(form->txtSymptoms);
+        enter(*this, form->txtSymptoms, "fan noise\n[Other Comments]\nsee above");
+        ui->messages.clear();
+        form->cmdOk->click();
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_EQ(ui->messages[0].prompt, "Invalid data!");
+        EXPECT_EQ(form->txtSymptoms->textCursor().selectedText().toStdString(), "[Other Comments]");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(vault.read("qmsuppt.txt"), before);
+    }
+}
+
+// A full, read-only or vanished Vault: OK says why it could not save, the window stays open with
+// what the user typed, and the ticket in the Vault is as it was.
+TEST_F(CommentsTest, AFailedSaveIsReportedAndTheTypedTextStays) {
+    const fs::path moved = vault.outside() / "unplugged";
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> breakVault;
+    };
+    const Case cases[] = {
+        {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); }},
+        {"read-only", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
+        {"missing",
+         [&] {
+             fs::rename(vault.path(), moved);
+             return std::shared_ptr<void>(nullptr, [&](void*) { fs::rename(moved, vault.path()); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<frmComments>(main);
+        form->show();
+        const std::string before = vault.read("qmsuppt.txt");
+        {
+            const auto broken = c.breakVault();
+            if (!broken && std::string(c.name) == "read-only")
+                continue;  // root without mount rights: a folder's mode does not stop it
+            form->txtSymptoms->setPlainText("The screen flickers");
+            ui->messages.clear();
+            form->cmdOk->click();
+
+            ASSERT_EQ(ui->messages.size(), 1u);
+            EXPECT_EQ(ui->messages[0].title, "Error");
+            EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+            const std::string reason = VaultInfo().VaultSupportTicket()->LastError();
+            EXPECT_FALSE(reason.empty());
+            EXPECT_EQ(ui->messages[0].prompt, reason);
+            EXPECT_TRUE(form->isVisible()) << "the window stays open";
+            EXPECT_EQ(form->txtSymptoms->toPlainText().toStdString(), "The screen flickers");
+        }
+        EXPECT_EQ(vault.read("qmsuppt.txt"), before);
+        // Room again: the same OK now saves.
+        ui->messages.clear();
+        form->cmdOk->click();
+        EXPECT_TRUE(ui->messages.empty());
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_NE(vault.read("qmsuppt.txt").find("The screen flickers"), std::string::npos);
+    }
 }
 
 }  // namespace

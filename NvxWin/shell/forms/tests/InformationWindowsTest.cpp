@@ -5,7 +5,9 @@
 #include <QPushButton>
 
 #include "../../testing/ShellWorld.h"
+#include "nvx/system/Paths.h"
 #include "nvxwin/forms/frmAbout.h"
+#include "nvxwin/forms/frmBIOSInfo.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 
 namespace nvxwin {
@@ -78,6 +80,31 @@ TEST_F(ShellWorld, WithoutIdentificationBothWindowsSayNotAvailableInTheUsersLang
     frmSuppInfoMERIDIAN notebook;
     EXPECT_EQ(notebook.txtIdentification->text(), notAvailable);
     EXPECT_NE(notAvailable.toStdString(), "Not available");
+}
+
+// The demo's ticket and BIOS.INI tell of the machine whose SMBIOS dump the windows read: the
+// serial number, service ID and BIOS version shown are those written in the ticket.
+TEST_F(ShellWorld, TheDemoWorldTellsOfOneMachine) {
+    const fs::path world = dir / "world";
+    ASSERT_EQ(QProcess::execute(NVX_SOURCE_DIR "/scripts/demo-world",
+                                {QString::fromStdString(world.string()),
+                                 QString::fromStdString(nvx::sys::ProgramFolder())}),
+              0);
+    nvx::test::ScopedEnv demoVault{"NVX_VAULT", (world / "vault").string()};
+    nvx::test::ScopedEnv demoSmbios{"NVX_SMBIOS", (world / "smbios.bin").string()};
+    const std::string ticket = nvx::test::ReadFile(world / "vault" / "qmsuppt.txt");
+    auto inTicket = [&](const std::string& label, const QString& value) {
+        EXPECT_NE(ticket.find(label + value.toStdString() + "\r\n"), std::string::npos)
+            << label << value.toStdString();
+    };
+    frmSuppInfoMERIDIAN info;
+    inTicket("  Serial Number:    ", info.txtSerialNumber->text());
+    inTicket("  Service ID:       ", info.txtBornDate->text());
+    frmBIOSInfo bios;
+    inTicket("  BIOS Version:     ", bios.txtVerInstalled->text());
+    EXPECT_NE(nvx::test::ReadFile(world / "vault" / "BIOS.INI")
+                  .find("CurrentVersion=" + bios.txtVerInstalled->text().toStdString()),
+              std::string::npos);
 }
 
 }  // namespace

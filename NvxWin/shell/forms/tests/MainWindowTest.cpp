@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "../../testing/ShellWorld.h"
+#include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/forms/frmSuppInfo.h"
@@ -112,6 +113,41 @@ TEST_F(MainWindowTest, CaptionsGoAllAtOnceWhenTheButtonsDoNotFit) {
     EXPECT_TRUE(main->CaptionsShown());
     EXPECT_EQ(main->tbrMenu->Buttons(7)->text().toStdString(), "Download");
     EXPECT_EQ(main->tbrMenu->Buttons(11)->text().toStdString(), "Support");
+}
+
+// The last button is on the toolbar, not behind its overflow arrow, at every width: the captions
+// show exactly when the real layout has room for them, in a short and in a long language.
+TEST_F(MainWindowTest, TheSupportButtonIsAlwaysOnTheToolbar) {
+    auto lastButtonShown = [&] {
+        QWidget* support = main->tbrMenu->widgetForAction(main->tbrMenu->Buttons(11));
+        if (!support || !support->isVisibleTo(main))
+            return false;
+        const QRect where(support->mapTo(main, QPoint(0, 0)), support->size());
+        return main->rect().contains(where);
+    };
+    for (const auto& [language, index] :
+         {std::pair{"English", kEnglish}, std::pair{"Portuguese", kPortuguese}}) {
+        SetLanguageIndex(index);
+        Load();
+        int shownFrom = 0;
+        for (int width = 640; width <= 1100; width += 1) {
+            main->resize(width, 500);
+            app.processEvents();
+            ASSERT_TRUE(lastButtonShown()) << language << " at " << width
+                                           << (main->CaptionsShown() ? " with" : " without") << " captions";
+            if (main->CaptionsShown() && !shownFrom) {
+                shownFrom = width;
+            } else if (!main->CaptionsShown()) {
+                EXPECT_EQ(shownFrom, 0) << language << ": captions came back too early, at " << shownFrom;
+            }
+        }
+        EXPECT_GT(shownFrom, 0) << language << ": the captions never fit";
+        // One pixel less and they would not have fitted: the rule is not more careful than the layout.
+        main->resize(shownFrom - 1, 500);
+        app.processEvents();
+        EXPECT_FALSE(main->CaptionsShown());
+        delete main;
+    }
 }
 
 TEST_F(MainWindowTest, CannotBeMadeSmallerThan640By420) {
@@ -217,6 +253,46 @@ TEST_F(MainWindowTest, SaveAsWritesTheTicketAndPutsTheDirectoryBack) {
     ASSERT_EQ(dialog->messages.size(), 1u);
     EXPECT_NE(dialog->messages[0].prompt.find("No such file or directory"), std::string::npos);
     EXPECT_EQ(dialog->messages[0].style, ui::vbInformation);
+}
+
+// The program works in a private folder that goes at its end: the proposed "QMSuppT.txt" must
+// land in the user's folder, the one current at start-up, or in $HOME when that cannot be used.
+TEST_F(MainWindowTest, SaveAsOpensInTheUsersFolderNeverThePrivateOne) {
+    DemoVault();
+    Load();
+    main->ShowST();
+    const fs::path home = dir / "home";
+    const fs::path user = dir / "documents";
+    const fs::path gone = dir / "gone";
+    fs::create_directories(home);
+    fs::create_directories(user);
+    nvx::test::ScopedEnv homeEnv{"HOME", home.string()};
+    struct Case {
+        const char* name;
+        fs::path start;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"the user's folder", user, user},
+        {"started in the private folder", work, home},
+        {"started below the private folder", work / "sub", home},
+        {"the start folder is gone", gone, home},
+    };
+    fs::create_directories(work / "sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RememberStartFolder(c.start, work);
+        ui->saveRequests.clear();
+        ui->saveAnswers = {"QMSuppT.txt"};  // the proposed name, accepted
+        main->tbrMenu_ButtonClick(4);
+        ASSERT_EQ(ui->saveRequests.size(), 1u);
+        EXPECT_EQ(ui->saveRequests[0].directory, c.expected.string());
+        EXPECT_EQ(nvx::test::ReadFile(c.expected / "QMSuppT.txt"), vault.read("qmsuppt.txt") + "\r\n");
+        EXPECT_FALSE(fs::exists(work / "QMSuppT.txt"));
+        EXPECT_EQ(fs::current_path(), work) << "the directory is put back";
+        fs::remove(c.expected / "QMSuppT.txt");
+    }
+    RememberStartFolder({}, {});
 }
 
 TEST_F(MainWindowTest, PrintSetupShowsItsTitleAndIgnoresACancel) {

@@ -2,10 +2,13 @@
 // the dial-up entries with a case-blind match, and the connection type chosen by default.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest/QTest>
 
 #include "../../testing/ShellWorld.h"
+#include "../../testing/UnwritableVault.h"
+#include "EntryWays.h"
 #include "nvx/ras/FakeRasBackend.h"
 #include "nvx/ras/RasBackend.h"
 #include "nvx/registry/WinReg.h"
@@ -132,6 +135,29 @@ TEST_F(OptionsTest, ProxyIsShownSplitAndSavedJoined) {
     EXPECT_EQ(vault.read("NETWORK.INI"), saved);
 }
 
+TEST_F(OptionsTest, OkOnAFullVaultSaysWhyAndKeepsTheWindowOpen) {
+    Network("Y", "proxy.example.org:8080");
+    const std::string before = vault.read("NETWORK.INI");
+    frmOptions form;
+    form.show();
+    {
+        testing::UnwritableVault full(vault.path(), testing::UnwritableVault::Full);
+        form.txtTo->setText("desk@example.org");
+        form.cmdOk->click();
+        ASSERT_EQ(ui->messages.size(), 1u) << full.How();
+        EXPECT_EQ(ui->messages[0].title, "Error");
+        EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+        EXPECT_FALSE(VaultInfo().VaultNetwork()->LastError().empty());
+        EXPECT_EQ(ui->messages[0].prompt, VaultInfo().VaultNetwork()->LastError());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.txtTo->text().toStdString(), "desk@example.org");
+    }
+    EXPECT_EQ(vault.read("NETWORK.INI"), before);
+    form.cmdOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_NE(vault.read("NETWORK.INI").find("QM_MAIL=desk@example.org\r\n"), std::string::npos);
+}
+
 TEST_F(OptionsTest, PortTakesAtMostFourDigitsAndNothingElse) {
     Network("Y", "");
     frmOptions form;
@@ -142,6 +168,29 @@ TEST_F(OptionsTest, PortTakesAtMostFourDigitsAndNothingElse) {
     EXPECT_EQ(form.txtPort->text().toStdString(), "808");
     QTest::keyClick(form.txtPort, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(form.txtPort->text().toStdString(), "808");
+}
+
+// The port takes typed digits and nothing else, whichever way the text comes; the other fields
+// take Latin-1 text every way and refuse what the Vault cannot store.
+TEST_F(OptionsTest, EveryWayIntoAFieldGoesThroughItsFilter) {
+    Network("Y", "");
+    frmOptions form;
+    form.show();
+    for (const auto& [way, enter] : testing::EntryWays()) {
+        SCOPED_TRACE(way);
+        if (std::string(way) == "context menu") {
+            EXPECT_EQ(form.txtPort->contextMenuPolicy(), Qt::NoContextMenu);
+        } else {
+            form.txtPort->clear();
+            enter(*this, form.txtPort, "1a");
+            EXPECT_EQ(form.txtPort->text().toStdString(), std::string(way) == "keys" ? "1" : "");
+        }
+        form.txtTo->clear();
+        enter(*this, form.txtTo, QString::fromUtf8("\u65e5"));
+        EXPECT_TRUE(form.txtTo->text().isEmpty());
+        enter(*this, form.txtTo, QString::fromUtf8("jos\u00e9@example.org"));
+        EXPECT_EQ(form.txtTo->text(), QString::fromUtf8("jos\u00e9@example.org"));
+    }
 }
 
 TEST_F(OptionsTest, WithoutAStoredTypeNotebooksDialAndOthersUseTheLan) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRadioButton>
 
+#include "../../testing/UnwritableVault.h"
 #include "UpdateWorld.h"
 #include "nvx/system/Paths.h"
 #include "nvxwin/forms/UpdateCommands.h"
@@ -217,15 +218,81 @@ TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
     }
 }
 
-TEST_F(UpdateCommands, AFailedScheduleEndsTheUpdateWithoutAMessage) {
+// An off-line run that cannot be prepared (config.sys missing, a full or read-only Vault) ends
+// either update with "Update Failed" and the reason; nothing is scheduled, nothing restarts.
+TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
     Desktop();
     Load();
-    fs::remove(vault.path() / "config.sys");
+    onUpdateBIOS = [](frmUpdateBIOS& d) {
+        d.optCurrent->setChecked(true);
+        d.OKButton->click();
+    };
+    struct Condition {
+        const char* name;
+        std::function<std::shared_ptr<void>()> make;
+    };
+    const Condition conditions[] = {
+        {"config.sys missing",
+         [&] {
+             fs::remove(vault.path() / "config.sys");
+             return std::shared_ptr<void>(nullptr, [&](void*) { vault.write("config.sys", configSys); });
+         }},
+        {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); }},
+        {"read-only", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
+    };
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+        std::function<std::string()> reason;
+    };
+    const Command commands[] = {
+        {"BIOS update", [&] { main->mnuBIOS_Click(2); }, [] { return VaultInfo().VaultBIOS()->LastError(); }},
+        {"support ticket update", [&] { main->mnuST_Click(4); },
+         [] { return VaultInfo().VaultSupportTicket()->LastError(); }},
+    };
+    for (const auto& condition : conditions) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(condition.name) + ", " + command.name);
+            const auto broken = condition.make();
+            if (!broken && std::string(condition.name) == "read-only")
+                continue;  // root without mount rights: a folder's mode does not stop it
+            const std::string vaultconf = vault.exists("vaultconf.ini") ? vault.read("vaultconf.ini") : "";
+            const std::string config = vault.exists("config.sys") ? vault.read("config.sys") : "";
+            ui->messages.clear();
+            ui->messageAnswers = {ui::vbYes, ui::vbYes};
+            command.run();
+
+            ASSERT_FALSE(ui->messages.empty());
+            const auto& box = ui->messages.back();
+            EXPECT_EQ(box.title, "Error");
+            EXPECT_EQ(box.style, ui::vbCritical);
+            EXPECT_FALSE(command.reason().empty());
+            EXPECT_EQ(box.prompt, "Update Failed\r\n" + command.reason());
+            EXPECT_EQ(vault.exists("config.sys") ? vault.read("config.sys") : "", config);
+            EXPECT_EQ(vault.exists("vaultconf.ini") ? vault.read("vaultconf.ini") : "", vaultconf);
+            EXPECT_TRUE(RunOnce().empty());
+            EXPECT_EQ(wsp->shutdowns, 0);
+            EXPECT_FALSE(Ended());
+        }
+    }
+}
+
+// The run is prepared but the restart command fails: the program stays and says so, instead of
+// ending as if the computer were restarting.
+TEST_F(UpdateCommands, ARestartThatFailsIsShownAndTheProgramStays) {
+    Desktop();
+    Load();
+    wsp->restartCommandWorks = false;
+    onUpdateBIOS = [](frmUpdateBIOS& d) {
+        d.optCurrent->setChecked(true);
+        d.OKButton->click();
+    };
     ui->messageAnswers = {ui::vbYes};
     main->mnuBIOS_Click(2);
-    EXPECT_EQ(Titles(), std::vector<std::string>{"Update BIOS"});
-    EXPECT_TRUE(RunOnce().empty());
-    EXPECT_EQ(wsp->shutdowns, 0);
+    EXPECT_TRUE(FlashScheduled());
+    EXPECT_EQ(wsp->shutdowns, 1);
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"Update BIOS", "Error"}));
+    EXPECT_NE(ui->messages.back().prompt.find("could not be restarted"), std::string::npos);
     EXPECT_FALSE(Ended());
 }
 

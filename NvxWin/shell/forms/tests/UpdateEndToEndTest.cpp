@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <optional>
 
+#include "../../testing/UnwritableVault.h"
 #include "UpdateWorld.h"
 #include "nvx/synapse/testing/UpdateServer.h"
 #include "nvx/system/Paths.h"
@@ -159,6 +161,48 @@ TEST_F(UpdateEndToEnd, PackageUpdateInstallsThePackageAndReloadsEverything) {
     EXPECT_EQ(VaultInfo().VaultNvx()->VAULTVersion(), "4.3") << "the machine data was read again";
     ASSERT_FALSE(main.isNull());
     EXPECT_TRUE(main->isVisible());
+}
+
+// The installer refuses a Vault without the package's folders and a full one: the window shows
+// its message, the Vault is as before, and the program goes on with the old package.
+TEST_F(UpdateEndToEnd, AFailedInstallIsShownAndTheVaultStaysAsItWas) {
+    struct Case {
+        const char* name;
+        bool packageFolder;  // the Vault has DIAG
+        bool full;
+        const char* installerText;  // the installer's message
+    };
+    const Case cases[] = {
+        {"no DIAG folder", false, false, "QM Utility Partition is not compatible."},
+        {"full", true, true, "QM Utility Partition is full."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vault.path() / "DIAG");
+        if (c.packageFolder)
+            vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.2");
+        std::optional<testing::UnwritableVault> full;
+        if (c.full)
+            full.emplace(vault.path(), testing::UnwritableVault::Full);
+        if (full && full->How() != "tmpfs")
+            continue;  // a file-size limit is no full disk to the installer's room check: mount rights needed
+        ui->messages.clear();
+        shown.clear();
+        const std::string before = Snapshot();
+
+        main->mnuNvx_Click(1);
+
+        EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmNvxUpdate"}));
+        ASSERT_FALSE(ui->messages.empty());
+        const auto& box = ui->messages.back();
+        EXPECT_EQ(box.title, "Error");
+        EXPECT_EQ(box.style, ui::vbCritical);
+        EXPECT_EQ(box.prompt, std::string("Update Failed\r\n") + c.installerText);
+        EXPECT_EQ(Snapshot(), before) << "the Vault as before the install";
+        EXPECT_NE(VaultInfo().VaultNvx()->VAULTVersion(), "4.3");
+        ASSERT_FALSE(main.isNull());
+        EXPECT_TRUE(main->isVisible());
+    }
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 // Start-up: the single instance, the two refusals (in English whatever the locale), the splash
 // that stays at least 3 s on an injected clock, the word "VIEWST", and the private working folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include "../../testing/ShellWorld.h"
+#include "../../testing/UnwritableVault.h"
 #include "nvx/system/EventPump.h"
+#include "nvx/system/Paths.h"
 #include "nvx/system/SingleInstance.h"
 #include "nvxwin/WorkFolder.h"
 #include "nvxwin/forms/frmMain.h"
@@ -91,6 +99,7 @@ TEST_F(StartupTest, TheWordViewstOpensTheViewerInAnyCase) {
 }
 
 TEST_F(StartupTest, ViewstWithoutTicketShowsTheMainWindowOnly) {
+    vault.write("config.sys", "[MENU]\r\n");  // a Vault, but no ticket in it
     frmMain* main = Main("VIEWST");
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->View(), nullptr);
@@ -130,7 +139,7 @@ TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
         wsp->administrator = c.administrator;
         EXPECT_EQ(Main(""), nullptr);
         ASSERT_EQ(ui->messages.size(), 1u);
-        EXPECT_EQ(ui->messages[0].prompt, c.message);
+        EXPECT_EQ(ui->messages[0].prompt.rfind(c.message, 0), 0u) << ui->messages[0].prompt;
         EXPECT_EQ(ui->messages[0].title, "Error");
         EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
         EXPECT_EQ(Windows(), 0);
@@ -144,6 +153,64 @@ TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
     EXPECT_EQ(Main(""), nullptr);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].prompt.rfind("In order to execute", 0), 0u);
+}
+
+// The Vault refusal says what is wrong with the folder, so that a read-only Vault or an empty
+// mount point is not taken for a machine without a utility partition.
+TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
+    const std::string refusal = LoadText(1701) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> prepare;
+        const char* reason;  // null: accepted
+    };
+    const Case cases[] = {
+        {"missing", [&] { return std::shared_ptr<void>(nullptr, [&](void*) {}); },
+         "No such file or directory"},
+        {"empty folder",
+         [&] {
+             fs::create_directories(vault.path());
+             vault.write("readme.txt", "not a Vault file that counts");
+             return nullptr;
+         },
+         "holds none of the Vault's files"},
+        {"read-only",
+         [&]() -> std::shared_ptr<void> {
+             vault.write("qmsuppt.txt", "ticket");
+             return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly);
+         },
+         "is read-only"},
+        {"one Vault file, in any case",
+         [&] {
+             vault.write("Config.SYS", "[MENU]\r\n");
+             return nullptr;
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vault.path());
+        if (std::string(c.name) != "missing")
+            fs::create_directories(vault.path());
+        const auto prepared = c.prepare();
+        if (std::string(c.name) == "read-only" && !prepared)
+            continue;  // root without mount rights: a folder's mode does not stop it
+        ui->messages.clear();
+        frmMain* main = Main("");
+        if (!c.reason) {
+            EXPECT_NE(main, nullptr);
+            EXPECT_TRUE(ui->messages.empty());
+            EndMain();
+            continue;
+        }
+        EXPECT_EQ(main, nullptr);
+        ASSERT_EQ(ui->messages.size(), 1u);
+        const std::string& prompt = ui->messages[0].prompt;
+        EXPECT_EQ(prompt.rfind(refusal, 0), 0u) << prompt;
+        EXPECT_NE(prompt.find(vault.path().string()), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
+        EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+    }
 }
 
 TEST_F(StartupTest, TheSplashSpeaksTheUsersLanguage) {
@@ -194,6 +261,121 @@ TEST(PrivateWorkFolder, AFreshFolderOnlyTheUserCanEnterGoneAtTheEnd) {
     }
     EXPECT_FALSE(std::filesystem::exists(path));
     std::filesystem::current_path(before);
+}
+
+TEST(PrivateWorkFolder, WithoutAUsableTemporaryFolderTheUserIsTold) {
+    testing::App();
+    auto ui = std::make_shared<ui::ScriptedUi>();
+    ui::SetUi(ui);
+    nvx::test::TempDir tmp;
+    nvx::test::ScopedEnv env{"TMPDIR", (tmp.path() / "gone").string()};
+    EXPECT_EQ(EnterWorkFolder(), nullptr);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_NE(ui->messages[0].prompt.find((tmp.path() / "gone").string()), std::string::npos);
+    EXPECT_NE(ui->messages[0].prompt.find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(ui->messages[0].title, "Error");
+    EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
+    ui::SetUi(nullptr);
+}
+
+// Only what a dead instance of this user left is removed: a working folder of its own making
+// whose lock nobody holds. A name alone decides nothing.
+TEST(PrivateWorkFolder, OnlyFoldersOfDeadInstancesOfThisUserAreRemoved) {
+    nvx::test::TempDir tmp;
+    const fs::path t = tmp.path();
+    auto folder = [&](const std::string& name, bool withLock) {
+        fs::create_directory(t / name);
+        fs::permissions(t / name, fs::perms::owner_all, fs::perm_options::replace);
+        nvx::test::WriteFile(t / name / "_nvxw.$$$", "scratch");
+        if (withLock)
+            nvx::test::WriteFile(t / name / "nvxwin.lock", "");
+    };
+    folder("nvxwin-dead01", true);
+    folder("nvxwin-alive1", true);
+    folder("nvxwin-nolock", false);
+    folder("nvxwin-shared", true);
+    fs::permissions(t / "nvxwin-shared", fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::add);
+    folder("other-dead01", true);
+    folder("target", true);
+    fs::create_directory_symlink(t / "target", t / "nvxwin-link01");
+    if (::geteuid() == 0) {
+        folder("nvxwin-other1", true);  // another user's
+        ASSERT_EQ(::chown((t / "nvxwin-other1").c_str(), 65534, 65534), 0);
+    }
+    // A running instance holds its lock (a lock of another open file, as another process's is).
+    const int held = ::open((t / "nvxwin-alive1" / "nvxwin.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    RemoveAbandonedWorkFolders(t);
+    ::close(held);
+
+    EXPECT_FALSE(fs::exists(t / "nvxwin-dead01"));
+    for (const char* kept : {"nvxwin-alive1", "nvxwin-nolock", "nvxwin-shared", "other-dead01", "target"})
+        EXPECT_TRUE(fs::exists(t / kept / "_nvxw.$$$")) << kept;
+    EXPECT_TRUE(fs::is_symlink(t / "nvxwin-link01"));
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(fs::exists(t / "nvxwin-other1" / "_nvxw.$$$"));
+    }
+}
+
+// The real program: a killed instance leaves its folder, the next start removes it, and SIGTERM
+// or SIGINT end the program without leaving one.
+struct ProgramEnd : testing::ShellWorld {
+    fs::path tmpDir = dir / "tmp";
+
+    std::vector<fs::path> Folders() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(tmpDir))
+            if (entry.path().filename().string().rfind("nvxwin-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    }
+    // Starts NvxWin and waits until its working folder (with the lock) is there.
+    std::unique_ptr<QProcess> Start() {
+        auto program = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", QString::fromStdString((dir / "home").string()));  // not the user's
+        program->setProcessEnvironment(environment);
+        program->setStandardOutputFile(QProcess::nullDevice());
+        program->setStandardErrorFile(QProcess::nullDevice());
+        program->start(QString::fromStdString(nvx::sys::ProgramFolder() + "/NvxWin"), {});
+        EXPECT_TRUE(program->waitForStarted(10000));
+        return program;
+    }
+    template <typename Condition>
+    static bool WaitFor(Condition condition) {
+        for (int i = 0; i < 1500 && !condition(); ++i) QThread::msleep(20);
+        return condition();
+    }
+    bool FolderOf(const std::vector<fs::path>& others) const {
+        for (const auto& f : Folders())
+            if (std::find(others.begin(), others.end(), f) == others.end() && fs::exists(f / "nvxwin.lock"))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ProgramEnd, NoWorkingFolderOutlivesItsProgram) {
+    DemoVault();
+    auto killed = Start();
+    ASSERT_TRUE(WaitFor([&] { return FolderOf({}); }));
+    const auto left = Folders();
+    killed->kill();  // SIGKILL: nothing can clean up
+    ASSERT_TRUE(killed->waitForFinished(10000));
+    EXPECT_EQ(Folders(), left);
+
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        auto program = Start();
+        ASSERT_TRUE(WaitFor([&] { return FolderOf(left); }));
+        EXPECT_TRUE(WaitFor([&] { return !fs::exists(left[0]); })) << "the dead instance's folder goes";
+        ASSERT_EQ(::kill(static_cast<pid_t>(program->processId()), signal), 0);
+        ASSERT_TRUE(program->waitForFinished(10000));
+        EXPECT_EQ(program->exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
+        EXPECT_TRUE(Folders().empty());
+    }
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 // The program's scratch files ("_nvxw.$$$", "_nvxw.tmp", "errlevel.$$$") live in its current
 // directory. So that no other user can plant a link under those names, the program works in a
 // fresh folder of its own (mode 0700) under the temporary folder, removed when it ends.
+//
+// While the program runs it holds a lock on a file in that folder. A folder whose lock nobody
+// holds belonged to an instance that died (killed, crashed); the next start removes it.
 #include <filesystem>
 
 namespace nvxwin {
 
 class PrivateWorkFolder {
 public:
-    // Creates the folder and makes it the current directory; throws std::runtime_error when
-    // that is impossible.
+    // Removes what dead instances of this user left behind, creates the folder, locks it and
+    // makes it the current directory; throws std::runtime_error when that is impossible.
     PrivateWorkFolder();
     // Leaves the folder for the temporary folder and removes it with what is left in it.
     ~PrivateWorkFolder();
@@ -20,6 +23,12 @@ public:
 
 private:
     std::filesystem::path path_;
+    int lock_ = -1;
 };
+
+// Removes the working folders under `temporaryFolder` that belonged to dead instances of this
+// user: named as the program names them, a real folder (not a link), owned by this user, mode
+// 0700, holding a lock file that nobody holds. Anything else stays, whatever its name.
+void RemoveAbandonedWorkFolders(const std::filesystem::path& temporaryFolder);
 
 }  // namespace nvxwin

@@ -15,8 +15,9 @@ public:
     // Reloads everything; never fails. A missing Vault or "NETWORK.INI" leaves the key-table
     // properties empty. The flag has no effect on the load.
     void LoadValues(bool pRunLanCfg);
-    // Writes the registry values, then "NETWORK.INI" rebuilt from the text of the last load.
-    // False when the file could not be written; LastError then says why.
+    // Writes "NETWORK.INI" rebuilt from the text of the last load, then the registry values.
+    // False when the file could not be read or written; LastError then says why, and neither
+    // the file nor the registry has changed.
     bool SaveValues();
     // Why the last SaveValues failed, for the user; empty after a success.
     const std::string& LastError() const { return lastError_; }

@@ -79,6 +79,8 @@ int32_t waVault_findclose(uint32_t search);
 #ifdef __cplusplus
 }
 
+#include <string>
+
 namespace nvx::qmvault {
 
 // Whether the library's entry points can be called at all. Always true in a normal build (the
@@ -90,6 +92,11 @@ bool LibraryLoaded();
 // written, otherwise the system's reason (ENOENT when it is missing or not set, ENOTDIR, EACCES,
 // EROFS, ...), for messages that tell a read-only Vault from a missing one.
 int32_t VaultProblem();
+
+// Why waVault_is_present gives 0, for the user: the folder is missing, not a folder, read-only,
+// out of reach, or holds none of the Vault's own files (an unmounted mount point). Empty when the
+// Vault is present.
+std::string VaultNotPresentReason();
 
 }  // namespace nvx::qmvault
 #endif

@@ -43,6 +43,10 @@ int ShowModal(QDialog& dialog);
 using ModalHook = std::function<void(QDialog&)>;
 void SetModalHook(ModalHook hook);  // empty restores the modal loop
 
+// The error box: `prompt` (UTF-8), the critical icon, an OK button and the title text 1500 "Error".
+// An empty prompt (a failure that gave no reason) still says that something failed.
+void ErrorBox(const std::string& prompt);
+
 // A word-wrapped label whose text starts at its top left, placed at `geometry`.
 QLabel* WrappedLabel(QWidget* parent, const char* name, const QRect& geometry);
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <array>
 
+#include "nvxwin/forms/FieldInput.h"
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -12,10 +14,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace nvxwin {
-
-namespace forms {
-class FieldInput;
-}
 
 class frmComments : public QDialog {
     Q_OBJECT
@@ -34,13 +32,16 @@ public:
 
     // The ticket's field labels, compared exactly, in the order they are looked for.
     static const std::array<const char*, 5> kTicketLabels;
+    // The section heads and the trailer's separator: pasted into a field, they would move text
+    // between the values when the ticket is read back, so OK refuses them like the labels.
+    static const std::array<const char*, 4> kTicketHeads;
 
     void cmdOk_Click();
     void cmdCancel_Click();
 
 private:
-    // The key rule of every field: may refuse the key (with a beep).
-    bool FilterKey(const QKeyEvent& key);
+    // The rule of every field for text that enters it, typed or pasted: may refuse it (beeping).
+    static bool Acceptable(const QString& text, forms::FieldInput::Entry how);
     bool ValidateFields();
     void SelectText(QWidget* field, const QString& text);
     void AddInputRules(QWidget* field, int maxLength);

@@ -27,7 +27,8 @@ public:
     std::function<int(const Message&)> onMessage;
     std::vector<Message> messages;
 
-    // Paths for the next save dialogs; nothing (or a dry script) means the user cancelled.
+    // Paths for the next save dialogs; nothing (or a dry script) means the user cancelled. A
+    // bare name is taken in the request's directory, as the real dialog would.
     std::deque<std::optional<std::string>> saveAnswers;
     std::vector<SaveDialogRequest> saveRequests;
 
@@ -41,6 +42,7 @@ public:
     std::string pdfPath;
 
     std::string clipboard;
+    std::string selection;  // the mouse selection
     int beeps = 0;
 
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
@@ -49,6 +51,7 @@ public:
     bool PrintSetupDialog(const std::string& title) override;
     void PrintText(const std::string& text) override;
     std::string ClipboardText() override { return clipboard; }
+    std::string SelectionText() override { return selection; }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     void Beep() override { ++beeps; }
     void SetOwnerWindow(QWidget*) override {}

@@ -35,8 +35,11 @@ constexpr int kIconMask = 0xF0;
 constexpr int kDefaultMask = 0xF00;
 
 // The file-save dialog's settings. `filter` uses the "Text (*.txt)|*.txt|All Files (*.*)|*.*" form.
+// `directory` is where the dialog opens (empty: its own choice); a file name chosen there comes
+// back as a whole path.
 struct SaveDialogRequest {
     std::string title;
+    std::string directory;
     std::string fileName;
     std::string defaultExtension;
     std::string filter;
@@ -69,6 +72,8 @@ public:
     virtual void PrintText(const std::string& text) = 0;
 
     virtual std::string ClipboardText() = 0;
+    // The mouse selection that the X11 middle click pastes; empty where the desktop has none.
+    virtual std::string SelectionText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
 
     // The short warning tone for a refused key.
