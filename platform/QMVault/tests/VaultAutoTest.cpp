@@ -41,14 +41,16 @@ TEST_F(VaultAuto, TheLabelledPartitionIsTheVaultAndIsFoundOnce) {
     const auto image = (dir / "disk.img").string();
     MakeDiskImage(image, {{0x0c, "DATA"}, {0x0c, "QMVAULT"}});
     ScopedEnv devices("NVX_VAULT_DEVICES", image);
+    mounter->files = {{"QMSUPPT.TXT", "diagnostics' ticket"}};
 
     EXPECT_EQ(waVault_is_present(), 1);
     ASSERT_EQ(mounter->mounted.size(), 1u);
     EXPECT_EQ(mounter->mounted[0].number, 2);
     const std::string mountPoint = mounter->targets.at(0);
     EXPECT_EQ(mountPoint.rfind((dir / "run-nvxwin").string() + "/vault.", 0), 0u);
+    EXPECT_EQ(ReadVault("qmsuppt.txt"), "diagnostics' ticket");
     EXPECT_EQ(WriteVault("qmsuppt.txt", "ticket"), 0);
-    EXPECT_EQ(test::ReadFile(mountPoint + "/qmsuppt.txt"), "ticket");
+    EXPECT_EQ(test::ReadFile(mountPoint + "/QMSUPPT.TXT"), "ticket");
     EXPECT_EQ(ReadVault("QMSUPPT.TXT"), "ticket");
     EXPECT_EQ(mounter->mounted.size(), 1u);  // every open after the first uses what was found
     EXPECT_THAT(log.at(0), testing::HasSubstr("partition 2 (label QMVAULT, type 0x0c), found by its label"));
@@ -64,6 +66,7 @@ TEST_F(VaultAuto, NoPartitionMeansNoVault) {
     EXPECT_THAT(log.at(0), testing::HasSubstr("no utility partition"));
     // What the refusal can tell the user: the log's reason, without the log's prefix.
     EXPECT_EQ(VaultFolderProblem(), "No utility partition: " + log.at(0).substr(7));
+    EXPECT_EQ(VaultNotPresentReason(), VaultFolderProblem());
 
     // One that cannot be mounted: the mount's own reason.
     MakeDiskImage(image, {{0x12, "QMVAULT"}});

@@ -1,11 +1,13 @@
 #pragma once
 // A mounter for tests that cannot mount: it answers as the kernel would (the target must be an
-// existing empty folder, a second mount of one target is busy, a failure can be asked for) and
-// records what it was asked to do.
+// existing folder, a second mount of one target is busy, a failure can be asked for), shows the
+// file system's files in the target, and records what it was asked to do.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace nvx::partition::test {
 class RecordingMounter final : public Mounter {
 public:
     std::string failWith;  // when set, every Mount fails with this reason
+    std::map<std::string, std::string> files;  // what the mounted file system holds: name, bytes
     std::vector<Candidate> mounted;
     std::vector<std::string> targets;
     std::vector<std::string> unmounted;
@@ -34,6 +37,7 @@ public:
             error = "target is busy";
             return false;
         }
+        for (const auto& [name, bytes] : files) std::ofstream(target + "/" + name, std::ios::binary) << bytes;
         mounted.push_back(candidate);
         targets.push_back(target);
         return true;
