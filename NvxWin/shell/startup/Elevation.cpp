@@ -97,7 +97,13 @@ ElevationContext CurrentElevationContext() {
     return context;
 }
 
-Elevation ElevateThroughPolkit(const ElevationContext& context) {
+Elevation ElevateThroughPolkit(const ElevationContext& context, std::string* reason) {
+    const auto refuse = [reason](const std::string& why) {
+        Log(why);
+        if (reason)
+            *reason = why;
+        return Elevation::Refused;
+    };
     // A run that pkexec started yet is not root would only ask again and again.
     if (context.root || context.rerun || !context.mayAdminister)
         return Elevation::NotNeeded;
@@ -112,19 +118,19 @@ Elevation ElevateThroughPolkit(const ElevationContext& context) {
     }
     switch (status) {
     case kNoPkexec:
-        Log("pkexec could not be started (package pkexec)");
-        return Elevation::Refused;
+        return refuse("pkexec, which asks for the administrator's password, cannot be started: install the "
+                      "package pkexec.");
     case kPkexecDismissed:
     case kPkexecNotAuthorized:
-        Log("pkexec: authentication was cancelled or refused (exit " + std::to_string(status) + ")");
-        return Elevation::Refused;
+        return refuse("The administrator's password was not given: authentication was cancelled or refused "
+                      "(pkexec exit " + std::to_string(status) + ").");
     default:
         return Elevation::Ran;
     }
 }
 
-Elevation ElevateThroughPolkit() {
-    return ElevateThroughPolkit(Provider() ? Provider()() : CurrentElevationContext());
+Elevation ElevateThroughPolkit(std::string* reason) {
+    return ElevateThroughPolkit(Provider() ? Provider()() : CurrentElevationContext(), reason);
 }
 
 void SetElevationContextProvider(std::function<ElevationContext()> provider) {

@@ -61,8 +61,9 @@ std::string Upper(std::string text) {
 }  // namespace
 
 frmMain* Main(const std::string& argumentText) {
-    if (const auto elevation = ElevateThroughPolkit(); elevation != Elevation::NotNeeded)
-        return elevation == Elevation::Refused ? Refuse(1700) : nullptr;
+    std::string whyNotElevated;
+    if (const auto elevation = ElevateThroughPolkit(&whyNotElevated); elevation != Elevation::NotNeeded)
+        return elevation == Elevation::Refused ? Refuse(1700, whyNotElevated) : nullptr;
     auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
     if (lock->PreviousInstance())
         return nullptr;  // silently: the running one is not disturbed

@@ -113,7 +113,10 @@ TEST_F(ElevationTest, FailedAuthenticationOrNoPkexecIsARefusal) {
     }
     fs::remove(bin / "pkexec");
     nvx::test::ScopedEnv noPkexec{"PATH", bin.string()};
-    EXPECT_EQ(ElevateThroughPolkit(User()), Elevation::Refused);
+    std::string reason;
+    EXPECT_EQ(ElevateThroughPolkit(User(), &reason), Elevation::Refused);
+    EXPECT_EQ(reason, "pkexec, which asks for the administrator's password, cannot be started: install the package "
+                      "pkexec.");
     EXPECT_FALSE(fs::exists(dir / "args"));
 }
 
@@ -155,7 +158,8 @@ TEST_F(ElevationTest, StartUpShowsTheRightsRefusalWhenAuthenticationFails) {
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].prompt,
               "In order to execute this application, you must log in with administrative privileges on this "
-              "computer.");
+              "computer.\r\n\r\nThe administrator's password was not given: authentication was cancelled or "
+              "refused (pkexec exit 126).");
     EXPECT_EQ(ui->messages[0].title, "Error");
     EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
 

@@ -27,8 +27,9 @@ ElevationContext CurrentElevationContext();
 
 // Runs the program again through `pkexec` when the context asks for it and waits for it. Under
 // Wayland root's X client is allowed on XWayland (`xhost +si:localuser:root`) for that run only.
-Elevation ElevateThroughPolkit(const ElevationContext& context);
-Elevation ElevateThroughPolkit();  // with the context from the provider below
+// A refusal puts its reason, for the user, into `reason`.
+Elevation ElevateThroughPolkit(const ElevationContext& context, std::string* reason = nullptr);
+Elevation ElevateThroughPolkit(std::string* reason = nullptr);  // with the provider's context
 
 // Tests: where ElevateThroughPolkit() takes its context from (empty: CurrentElevationContext).
 void SetElevationContextProvider(std::function<ElevationContext()> provider);
