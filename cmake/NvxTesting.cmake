@@ -28,7 +28,8 @@ function(nvx_add_gtest name)
     # Test discovery flattens list-valued PROPERTIES, which would leave ENVIRONMENT with only its
     # first variable; running each test through `cmake -E env` keeps them all.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # A test that hangs fails on its own instead of holding the whole run until CI's limit.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 endfunction()
 
 function(nvx_add_fuzz name)

@@ -25,8 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, x11-xserver-utils")
 # the C++ runtime) come from dpkg-shlibdeps over the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
-# Dial-up entries are pppd peers; downloads over HTTPS check certificates.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp")
+# Dial-up entries are pppd peers; downloads over HTTPS check certificates; Qt's own dialogs speak
+# the user's language with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp, qt6-translations-l10n")
 # Files under /etc are the administrator's: kept on removal, removed on purge.
 set(conffiles ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 file(WRITE ${conffiles}

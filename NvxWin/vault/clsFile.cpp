@@ -102,14 +102,15 @@ bool clsFile::putFile(const std::string& osPathName, const std::string& pathName
     if (!ReadLocal(szOSPathName, content))
         return false;
     const uint32_t handle = waVault_fopen(szPathName.c_str(), "w");
-    if (handle != 0) {
-        for (size_t done = 0; done < content.size(); done += kCopyRound) {
-            const size_t length = std::min(kCopyRound, content.size() - done);
-            waVault_fwrite(content.data() + done, static_cast<int32_t>(length), 1, handle);
-        }
-        waVault_fclose(handle);
+    if (handle == 0)
+        return false;
+    bool written = true;
+    for (size_t done = 0; written && done < content.size(); done += kCopyRound) {
+        const size_t length = std::min(kCopyRound, content.size() - done);
+        written = waVault_fwrite(content.data() + done, static_cast<int32_t>(length), 1, handle) == 1;
     }
-    return true;
+    // A failed close keeps the old Vault file, so only a clean close counts as copied.
+    return waVault_fclose(handle) == 0 && written;
 }
 
 bool clsFile::delFile(const std::string& pathName) {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp.";
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -24,8 +26,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode) {
     std::string temp = path + std::string(kTemporaryMark) + "XXXXXX";

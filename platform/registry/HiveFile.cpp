@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvx/registry/RegText.h"
 
 namespace nvx::registry {
@@ -56,19 +57,6 @@ Status Failure(LONG code, const std::filesystem::path& file, const std::string& 
 
 Status SystemFailure(int error, LONG fallback, const std::filesystem::path& file, const std::string& doing) {
     return Failure(CodeForErrno(error, fallback), file, doing + ": " + std::strerror(error));
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The hive's temporary copies are its name, a dot and mkostemp's six characters.
@@ -282,7 +270,7 @@ Status HiveFile::Write(const Key& root) const {
         return SystemFailure(errno, ERROR_CANTWRITE, file_, "a temporary file cannot be created");
 
     const bool written =
-        ::fchmod(temp.get(), mode) == 0 && WriteAll(temp.get(), text) && ::fsync(temp.get()) == 0;
+        ::fchmod(temp.get(), mode) == 0 && nvx::files::WriteAll(temp.get(), text) && ::fsync(temp.get()) == 0;
     const int writeError = errno;
     if (!written || ::close(temp.release()) != 0) {
         const int error = written ? errno : writeError;

@@ -22,7 +22,7 @@ QLineEdit* VersionRow(QGroupBox* frame, QLabel*& label, const char* labelName, c
     label = new QLabel(frame);
     label->setObjectName(labelName);
     SetTag(label, labelTag);
-    label->setGeometry(8, y + 3, labelWidth - 10, 16);
+    label->setGeometry(8, y + 2, labelWidth - 10, 18);
     auto* field = new QLineEdit(frame);
     field->setObjectName(name);
     SetToolTipText(field, tip);

@@ -42,14 +42,14 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 
     lblTitle = forms::WrappedLabel(this, "lblTitle", QRect(176, 10, w - 186, 20));
     lblTitle->setText("Norvex for Windows");
-    lblVersion = forms::WrappedLabel(this, "lblVersion", QRect(176, 32, 70, 16));
+    lblVersion = forms::WrappedLabel(this, "lblVersion", QRect(176, 31, 70, 18));
     SetTag(lblVersion, "1715");
-    lblVer = forms::WrappedLabel(this, "lblVer", QRect(250, 32, w - 260, 16));
+    lblVer = forms::WrappedLabel(this, "lblVer", QRect(250, 31, w - 260, 18));
     lblNotice = forms::WrappedLabel(this, "lblNotice", QRect(176, 50, w - 186, 28));
     SetTag(lblNotice, "keep font");
     lblNotice->setText(QString::fromUtf8("\u00a9 Quorvan-Miradex. All rights reserved."));
 
-    lblDescription = forms::WrappedLabel(this, "lblDescription", QRect(10, 84, w - 20, 52));
+    lblDescription = forms::WrappedLabel(this, "lblDescription", QRect(10, 84, w - 20, 54));
     Line1[0] = new QFrame(this);
     Line1[0]->setObjectName("Line1_0");
     Line1[0]->setGeometry(10, 140, w - 20, 1);
@@ -58,7 +58,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     Line1[1]->setObjectName("Line1_1");
     Line1[1]->setGeometry(10, 141, w - 20, 2);
     Line1[1]->setStyleSheet("background-color: #ffffff;");
-    lblDisclaimer = forms::WrappedLabel(this, "lblDisclaimer", QRect(10, 148, w - 20, 34));
+    lblDisclaimer = forms::WrappedLabel(this, "lblDisclaimer", QRect(10, 148, w - 20, 36));
 
     for (int i = 0; i < 4; ++i) {
         Label1[static_cast<size_t>(i)] = forms::WrappedLabel(this, "Label1", QRect(0, 0, 10, 10));

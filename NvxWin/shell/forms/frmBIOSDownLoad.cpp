@@ -82,17 +82,17 @@ frmBIOSDownLoad::frmBIOSDownLoad(QWidget* parent) : QDialog(parent) {
     SetTag(Frame1, "1404");
     Frame1->setGeometry(6, 4, inner, 138);
     const int wide = inner - 16;
-    label(Label3, Frame1, "Label3", "1308", QRect(8, 18, wide, 16));
+    label(Label3, Frame1, "Label3", "1308", QRect(8, 16, wide, 18));
     field(txtURL, Frame1, "txtURL", "1219", QRect(8, 34, wide, 22));
     // The dial-up entry and the proxy with its port share one place.
-    label(lblDialTo, Frame1, "lblDialTo", "1318", QRect(8, 62, wide, 16));
+    label(lblDialTo, Frame1, "lblDialTo", "1318", QRect(8, 60, wide, 18));
     field(txtDialTo, Frame1, "txtDialTo", "1217", QRect(8, 78, wide, 22));
-    label(lblProxy, Frame1, "lblProxy", "1316", QRect(8, 62, wide - 76, 16));
+    label(lblProxy, Frame1, "lblProxy", "1316", QRect(8, 60, wide - 76, 18));
     field(txtProxy, Frame1, "txtProxy", "1231", QRect(8, 78, wide - 76, 22));
-    label(lblPort, Frame1, "lblPort", "1317", QRect(wide - 60, 62, 68, 16));
+    label(lblPort, Frame1, "lblPort", "1317", QRect(wide - 60, 60, 68, 18));
     field(txtPort, Frame1, "txtPort", "1232", QRect(wide - 60, 78, 68, 22));
     txtPort->setMaxLength(4);
-    button(cmdChangeSettings, Frame1, "cmdChangeSettings", "1602", QRect(wide - 122, 106, 130, 24));
+    button(cmdChangeSettings, Frame1, "cmdChangeSettings", "1602", QRect(wide - 132, 106, 140, 24));
     SetToolTipText(cmdChangeSettings, "1218");
 
     Frame2 = new QGroupBox(this);

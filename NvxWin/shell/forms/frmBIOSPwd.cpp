@@ -17,12 +17,12 @@ frmBIOSPwd::frmBIOSPwd(QWidget* parent) : QDialog(parent) {
     setObjectName("frmBIOSPwd");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Px(3060) - 6, Px(1596) - 25);
+    setFixedSize(Px(3690) - 6, Px(1596) - 25);
 
     lblBIOSPwd = new QLabel(this);
     lblBIOSPwd->setObjectName("lblBIOSPwd");
     SetTag(lblBIOSPwd, "1324");
-    lblBIOSPwd->setGeometry(8, 6, width() - 16, 16);
+    lblBIOSPwd->setGeometry(8, 4, width() - 16, 18);
     txtBIOSPwd = new QLineEdit(this);
     txtBIOSPwd->setObjectName("txtBIOSPwd");
     SetToolTipText(txtBIOSPwd, "1237");

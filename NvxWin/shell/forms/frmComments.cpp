@@ -61,7 +61,7 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
         l = new QLabel(in);
         l->setObjectName(name);
         SetTag(l, tag);
-        l->setGeometry(x, y, 210, 16);
+        l->setGeometry(x, y - 2, 210, 18);
     };
     auto box = [&](QPlainTextEdit*& t, QWidget* in, const char* name, const char* tip, QRect geometry,
                    int max) {

@@ -36,7 +36,7 @@ frmLogon::frmLogon(QWidget* parent) : QDialog(parent) {
         label = new QLabel(fraLogin);
         label->setObjectName(labelName);
         SetTag(label, tag);
-        label->setGeometry(10, y + 3, labelWidth, 16);
+        label->setGeometry(10, y + 2, labelWidth, 18);
         field = new QLineEdit(fraLogin);
         field->setObjectName(name);
         field->setGeometry(10 + labelWidth, y, fieldWidth, 22);

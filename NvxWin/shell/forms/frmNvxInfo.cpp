@@ -20,7 +20,7 @@ namespace {
 
 QLineEdit* Row(QGroupBox* frame, QLabel*& label, const char* labelName, const char* labelTag,
                const char* name, const char* tip, int y) {
-    return forms::VersionRow(frame, label, labelName, labelTag, name, tip, y, 140);
+    return forms::VersionRow(frame, label, labelName, labelTag, name, tip, y, 150);
 }
 
 }  // namespace

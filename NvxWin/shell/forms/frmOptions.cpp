@@ -90,7 +90,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     optDialUp->setObjectName("optDialUp");
     SetTag(optDialUp, "1314");
     SetToolTipText(optDialUp, "1229");
-    optDialUp->setGeometry(10, 22, 100, 20);
+    optDialUp->setGeometry(10, 22, 120, 20);
     optLan = new QRadioButton(fraConnection);
     optLan->setObjectName("optLan");
     SetTag(optLan, "1315");
@@ -99,22 +99,22 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     cboPhonebooks = new QComboBox(fraConnection);
     cboPhonebooks->setObjectName("cboPhonebooks");
     SetToolTipText(cboPhonebooks, "1233");
-    cboPhonebooks->setGeometry(116, 44, inner - 126, 24);
+    cboPhonebooks->setGeometry(136, 44, inner - 146, 24);
     cboPhonebooks->setEnabled(false);
-    label(Label7, fraConnection, "Label7", "1318", QRect(116, 22, inner - 126, 18));
+    label(Label7, fraConnection, "Label7", "1318", QRect(136, 22, inner - 146, 18));
 
     frame(fraSend, "fraSend", "1412", 84, 140);
-    label(lblSMTP, fraSend, "lblSMTP", "1305", QRect(10, 18, inner - 20, 16));
+    label(lblSMTP, fraSend, "lblSMTP", "1305", QRect(10, 16, inner - 20, 18));
     field(txtSMTP, fraSend, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22), 100);
-    label(lblFrom, fraSend, "lblFrom", "1306", QRect(10, 60, inner - 20, 16));
+    label(lblFrom, fraSend, "lblFrom", "1306", QRect(10, 58, inner - 20, 18));
     field(txtFrom, fraSend, "txtFrom", "1216", QRect(10, 76, inner - 20, 22), 100);
-    label(lblTo, fraSend, "lblTo", "1307", QRect(10, 100, inner - 20, 16));
+    label(lblTo, fraSend, "lblTo", "1307", QRect(10, 98, inner - 20, 18));
     field(txtTo, fraSend, "txtTo", "1217", QRect(10, 116, inner - 20, 22), 100);
 
     frame(fraBIOS, "fraBIOS", "1411", 228, 98);
-    label(lblProxy, fraBIOS, "lblProxy", "1316", QRect(10, 18, inner - 100, 16));
+    label(lblProxy, fraBIOS, "lblProxy", "1316", QRect(10, 16, inner - 100, 18));
     field(txtProxy, fraBIOS, "txtProxy", "1231", QRect(10, 34, inner - 100, 22), 100);
-    label(lblPort, fraBIOS, "lblPort", "1317", QRect(inner - 82, 18, 72, 16));
+    label(lblPort, fraBIOS, "lblPort", "1317", QRect(inner - 82, 16, 72, 18));
     auto* port = field(txtPort, fraBIOS, "txtPort", "1232", QRect(inner - 82, 34, 72, 22), 4);
     // Typed digits only: the paste key, a middle click or a drop bring nothing.
     port->Filter = [](const QString& text, forms::FieldInput::Entry how) {
@@ -126,7 +126,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
         return true;
     };
     txtPort->setContextMenuPolicy(Qt::NoContextMenu);
-    label(lblCatalog, fraBIOS, "lblCatalog", "1308", QRect(10, 58, inner - 20, 16));
+    label(lblCatalog, fraBIOS, "lblCatalog", "1308", QRect(10, 56, inner - 20, 18));
     field(txtCatalog, fraBIOS, "txtCatalog", "1219", QRect(10, 74, inner - 20, 22), 100);
 
     cmdOk = new QPushButton(this);

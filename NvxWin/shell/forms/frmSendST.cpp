@@ -47,20 +47,20 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
         f->setGeometry(geometry);
         forms::LockField(f);
     };
-    label(lblSMTP, "lblSMTP", "1305", QRect(10, 18, inner - 20, 16));
+    label(lblSMTP, "lblSMTP", "1305", QRect(10, 16, inner - 20, 18));
     field(txtSMTP, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22));
-    label(lblFrom, "lblFrom", "1306", QRect(10, 60, inner - 20, 16));
+    label(lblFrom, "lblFrom", "1306", QRect(10, 58, inner - 20, 18));
     field(txtFrom, "txtFrom", "1216", QRect(10, 76, inner - 20, 22));
-    label(lblTo, "lblTo", "1307", QRect(10, 102, inner - 20, 16));
+    label(lblTo, "lblTo", "1307", QRect(10, 100, inner - 20, 18));
     field(txtTo, "txtTo", "1217", QRect(10, 118, inner - 20, 22));
     // The dial-up row, one line high: its height is what the LAN layout takes away.
-    label(lblDialTo, "lblDialTo", "1318", QRect(10, 149, 110, 16));
+    label(lblDialTo, "lblDialTo", "1318", QRect(10, 148, 110, 18));
     field(txtDialTo, "txtDialTo", "1233", QRect(120, 146, inner - 130, 22));
     cmdChangeSettings = new QPushButton(fraSO);
     cmdChangeSettings->setObjectName("cmdChangeSettings");
     SetTag(cmdChangeSettings, "1602");
     SetToolTipText(cmdChangeSettings, "1218");
-    cmdChangeSettings->setGeometry(inner - 140, 176, 130, 26);
+    cmdChangeSettings->setGeometry(inner - 150, 176, 140, 26);
     fraSO->setGeometry(6, 4, inner, 206);
 
     picBottom = new QWidget(this);

@@ -48,7 +48,7 @@ QLineEdit* Row(QWidget* frame, QLabel*& label, const char* labelName, const char
     label = new QLabel(frame);
     label->setObjectName(labelName);
     SetTag(label, labelTag);
-    label->setGeometry(8, y + 3, 100, 16);
+    label->setGeometry(8, y + 2, 100, 18);
     auto* field = new QLineEdit(frame);
     field->setObjectName(name);
     SetToolTipText(field, tip);

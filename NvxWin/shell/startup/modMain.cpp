@@ -20,6 +20,7 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
 #include "nvxwin/modAPI.h"
+#include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"
 #include "nvxwin/Elevation.h"
@@ -80,6 +81,7 @@ frmMain* Main(const std::string& argumentText) {
     }
 
     auto* splash = new frmSplash;
+    ui::InstallQtTranslations(LanguageIndex());  // the splash has chosen the language
     splash->show();
     nvx::sys::PumpEvents(milliseconds(0));  // once, so that it paints
 

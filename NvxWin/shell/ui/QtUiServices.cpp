@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "nvxwin/Texts.h"
 #include "nvxwin/ui/TextPrinter.h"
 #include "nvxwin/ui/UiServices.h"
 
@@ -18,6 +19,17 @@ namespace nvxwin::ui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The text table's captions of the standard buttons, in the user's language. Buttons the table
+// has no text for (Abort, Retry, Ignore) keep Qt's own caption, which Qt's translations cover.
+void CaptionFromTable(QAbstractButton* button, QMessageBox::StandardButton kind) {
+    static const std::pair<QMessageBox::StandardButton, long> numbers[] = {
+        {QMessageBox::Ok, 1600}, {QMessageBox::Cancel, 1601}, {QMessageBox::Yes, 1800}, {QMessageBox::No, 1801}};
+    for (const auto& [standard, number] : numbers)
+        if (standard == kind)
+            if (const auto text = FindText(number))
+                button->setText(Q(*text));
+}
 
 // "Text (*.txt)|*.txt|All Files (*.*)|*.*" -> "Text (*.txt);;All Files (*.*)": the pairs'
 // descriptions already carry their patterns.
@@ -46,7 +58,7 @@ public:
         };
         const auto kind = static_cast<size_t>(style & kButtonsMask);
         const auto& row = kind < rows.size() ? rows[kind] : rows[0];
-        for (const auto& choice : row) box.addButton(choice.button);
+        for (const auto& choice : row) CaptionFromTable(box.addButton(choice.button), choice.button);
         const auto index = static_cast<size_t>((style & kDefaultMask) >> 8);
         box.setDefaultButton(row[index < row.size() ? index : 0].button);
         // The close box answers Cancel where there is one, else the only button.

@@ -109,11 +109,11 @@ TEST_F(ClsFileTest, PutFileReplacesTheVaultFile) {
         EXPECT_EQ(vault.read("BIOS.INI"), bytes);
         EXPECT_EQ(vault.entries(), std::vector<std::string>{"BIOS.INI"});
 
-        // True even when the Vault file cannot be opened: callers rely on it. Nothing changes.
-        {
-            ScopedFaults failing(nvx::qmvault::kOpenFails);
+        // False when the Vault file cannot be opened, written or closed; the old one stays.
+        for (const uint32_t fault : {nvx::qmvault::kOpenFails, nvx::qmvault::kWriteFails}) {
+            ScopedFaults failing(fault);
             nvx::test::WriteFile(local, "other");
-            EXPECT_TRUE(copy.putFile());
+            EXPECT_FALSE(copy.putFile()) << fault;
         }
         EXPECT_EQ(vault.read("BIOS.INI"), bytes);
 

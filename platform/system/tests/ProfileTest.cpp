@@ -30,8 +30,8 @@ TEST(Profile, WindowsLookupRules) {
 }
 
 TEST(Profile, LineEndsAndJunk) {
-    const std::string ini =
-        std::string("junk\x01\xff no equals\n[Description]\rVersion=4.2\nKey=a\0[x]\nb=c", 62);
+    static constexpr char kText[] = "junk\x01\xff no equals\n[Description]\rVersion=4.2\nKey=a\0[x]\nb=c";
+    const std::string ini(kText, sizeof kText - 1);  // the NUL inside is part of the text
     EXPECT_EQ(ProfileStringFromText(ini, "Description", "Version", ""), "4.2");
     EXPECT_EQ(ProfileStringFromText(ini, "x", "b", "nul ends the text"), "nul ends the text");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QTimer>
 #include <vector>
 
 #include "nvxwin/ui/Timer.h"
@@ -64,6 +65,8 @@ TEST(Timer, RunsOnQtTimersWithoutAManualClock) {
     });
     timer.Interval(1);
     timer.Enabled(true);
-    QCoreApplication::exec();
+    // A timer that never fires must fail the test, not hang the run.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(fired);
 }

@@ -1,11 +1,19 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTimer>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "nvx/test/TempDir.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/ScriptedUi.h"
 
 using namespace nvxwin::ui;
@@ -15,8 +23,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "ui-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's input devices made by key events outlive a static application object.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 }  // namespace
 
@@ -63,4 +72,96 @@ TEST(QtUiServices, MessageBoxMapsButtonsAndDefault) {
         box->defaultButton()->click();
     });
     EXPECT_EQ(ui->MsgBox("Continue?", vbYesNo | vbInformation | vbDefaultButton2, "Update BIOS"), vbNo);
+}
+
+namespace {
+
+// Shows a real message box of `style` and, while it is up, records its button captions and
+// presses `key` (Enter answers the default button, Escape closes the box).
+struct RealBox {
+    std::vector<QString> captions;
+    int answer = 0;
+};
+RealBox ShowRealBox(int style, Qt::Key key) {
+    App();
+    RealBox seen;
+    QTimer::singleShot(0, [&seen, key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons()) seen.captions.push_back(button->text());
+        std::sort(seen.captions.begin(), seen.captions.end());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    });
+    seen.answer = MakeQtUiServices()->MsgBox("Continue?", style, "Title");
+    return seen;
+}
+
+std::vector<QString> TableCaptions(const std::vector<long>& numbers) {
+    std::vector<QString> captions;
+    for (long number : numbers) captions.push_back(QString::fromStdString(nvxwin::LoadText(number)));
+    std::sort(captions.begin(), captions.end());
+    return captions;
+}
+
+struct LanguageReset {
+    ~LanguageReset() { nvxwin::SetLanguageIndex(nvxwin::kEnglish); }
+};
+
+}  // namespace
+
+// Every button style the program shows carries the text table's captions in each language.
+TEST(QtUiServices, MessageBoxButtonsSpeakTheUsersLanguage) {
+    LanguageReset reset;
+    const std::pair<int, std::vector<long>> styles[] = {
+        {vbOKOnly | vbCritical, {1600}},
+        {vbOKCancel | vbInformation, {1600, 1601}},
+        {vbYesNo | vbDefaultButton2 | vbInformation, {1800, 1801}},
+        {vbYesNo | vbDefaultButton2 | vbExclamation, {1800, 1801}},
+        {vbYesNoCancel | vbDefaultButton3 | vbInformation, {1800, 1801, 1601}},
+    };
+    for (int language = 0; language < nvxwin::kLanguageCount; ++language) {
+        nvxwin::SetLanguageIndex(static_cast<std::int16_t>(language));
+        for (const auto& [style, numbers] : styles)
+            EXPECT_EQ(ShowRealBox(style, Qt::Key_Escape).captions, TableCaptions(numbers))
+                << "language " << language << ", style " << style;
+    }
+}
+
+// The double answers an unscripted box as the real box answers Enter, for every style and default.
+TEST(QtUiServices, TheDoubleAnswersAsTheRealBoxDoesOnEnter) {
+    for (int buttons = vbOKOnly; buttons <= vbRetryCancel; ++buttons)
+        for (int defaultButton : {vbDefaultButton1, vbDefaultButton2, vbDefaultButton3}) {
+            const int style = buttons | defaultButton | vbQuestion;
+            EXPECT_EQ(ShowRealBox(style, Qt::Key_Return).answer, DefaultAnswer(style)) << style;
+        }
+}
+
+// Closing the box answers Cancel where there is one, else the only button.
+TEST(QtUiServices, EscapeAnswersCancelOrTheOnlyButton) {
+    const std::pair<int, int> cases[] = {
+        {vbOKOnly, vbOK}, {vbOKCancel, vbCancel}, {vbYesNoCancel, vbCancel}, {vbRetryCancel, vbCancel}};
+    for (const auto& [style, answer] : cases) EXPECT_EQ(ShowRealBox(style, Qt::Key_Escape).answer, answer) << style;
+}
+
+// Qt's own dialogs follow the chosen language: the file dialog's Save button, for one.
+TEST(QtTranslations, QtsDialogsSpeakTheChosenLanguage) {
+    App();
+    const auto saveCaption = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        return buttons && buttons->button(QDialogButtonBox::Save) ? buttons->button(QDialogButtonBox::Save)->text()
+                                                                  : QString();
+    };
+    EXPECT_FALSE(InstallQtTranslations(nvxwin::kEnglish));
+    const QString english = saveCaption();
+    EXPECT_EQ(english, "&Save");
+    for (int language = 1; language < nvxwin::kLanguageCount; ++language) {
+        ASSERT_TRUE(InstallQtTranslations(language)) << "qt6-translations-l10n is missing (scripts/setup)";
+        EXPECT_NE(saveCaption(), english) << "language " << language;
+    }
+    EXPECT_FALSE(InstallQtTranslations(nvxwin::kEnglish));
+    EXPECT_EQ(saveCaption(), english) << "English takes the translation away again";
 }

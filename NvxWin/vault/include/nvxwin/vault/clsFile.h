@@ -22,8 +22,8 @@ public:
 
     // Copies the local file osPathName (empty: the stored szOSPathName; a missing file is
     // created empty) to the Vault file pathName (empty: the stored szPathName), replacing it.
-    // False when the Vault is absent or the local file cannot be read. Otherwise true, whether
-    // or not the Vault file could be opened: callers rely on that.
+    // False when the Vault is absent, the local file cannot be read, or the Vault file cannot be
+    // opened, written or closed (the old Vault file then stays as it was).
     bool putFile(const std::string& osPathName = {}, const std::string& pathName = {});
 
     // Deletes the Vault file pathName (empty: the stored szPathName); true when it was deleted.
