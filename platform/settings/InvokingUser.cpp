@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,25 @@ std::optional<unsigned long> Number(const char* name) {
     return value;
 }
 
+// The user's primary group, and their home in `home`, from the local account file. Read directly,
+// not through the name service, so that the statically linked tools (pcident) need no shared
+// objects for it; a user known only to a network directory has no home here and keeps $HOME.
+std::optional<gid_t> LocalAccount(uid_t uid, std::string& home) {
+    FILE* file = std::fopen("/etc/passwd", "re");
+    if (!file)
+        return std::nullopt;
+    std::optional<gid_t> found;
+    while (const passwd* entry = ::fgetpwent(file)) {
+        if (entry->pw_uid == uid) {
+            found = entry->pw_gid;
+            home = entry->pw_dir;
+            break;
+        }
+    }
+    std::fclose(file);
+    return found;
+}
+
 }  // namespace
 
 std::optional<InvokingUser> FindInvokingUser() {
@@ -39,10 +59,8 @@ std::optional<InvokingUser> FindInvokingUser() {
     InvokingUser user;
     user.uid = static_cast<uid_t>(*uid);
     user.gid = static_cast<gid_t>(gid.value_or(*uid));
-    if (const passwd* entry = ::getpwuid(user.uid)) {
-        user.gid = entry->pw_gid;
-        user.home = entry->pw_dir;
-    }
+    if (const auto group = LocalAccount(user.uid, user.home))
+        user.gid = *group;
     return user;
 }
 

@@ -11,7 +11,7 @@ namespace nvx::platform {
 struct InvokingUser {
     uid_t uid = 0;
     gid_t gid = 0;     // the user's primary group; their uid when the user is unknown
-    std::string home;  // empty when the system has no entry for the user
+    std::string home;  // empty when /etc/passwd has no entry for the user
 };
 
 // Running as root for someone else: the user named by PKEXEC_UID, else SUDO_UID (and SUDO_GID).
