@@ -4,7 +4,8 @@
 #   A GoogleTest executable whose tests ctest discovers one by one. Every test runs with the
 #   offscreen Qt platform, so no test needs a display, and with a scratch HOME (and the state the
 #   platform settings would keep under /var or /etc pointed inside it) so that nothing touches the
-#   real user's or machine's files.
+#   real user's or machine's files. The Vault is an absent folder unless the test names one: the
+#   default `vault = auto` would probe the machine's disks.
 #
 # nvx_add_fuzz(NAME SOURCE fuzz.cpp LIBS lib1 [CORPUS dir])
 #   A libFuzzer target (LLVMFuzzerTestOneInput). With NVX_FUZZ it is a real fuzzer; otherwise it
@@ -20,6 +21,7 @@ function(nvx_add_gtest name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} nvx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     set(env QT_QPA_PLATFORM=offscreen HOME=${CMAKE_BINARY_DIR}/test-home
         NVX_PLATFORM_INI=${CMAKE_BINARY_DIR}/test-home/no-platform.ini
+        NVX_VAULT=${CMAKE_BINARY_DIR}/test-home/no-vault
         NVX_UPDATE_STATE=${CMAKE_BINARY_DIR}/test-home/update-state
         NVX_BIOS_PASSWORD_FILE=${CMAKE_BINARY_DIR}/test-home/no-bios-password
         NVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${T_ENV})

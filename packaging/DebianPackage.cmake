@@ -18,6 +18,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Norvex team <norvex@quorvan-miradex.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+# The program asks for the administrator's password through pkexec; under Wayland, xhost lets the
+# elevated program onto the user's display.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, x11-xserver-utils")
 # The shared-library dependencies (Qt 6 widgets and print support, libcurl, libssl, libarchive,
 # the C++ runtime) come from dpkg-shlibdeps over the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -299,6 +299,8 @@ std::string RootProblem() {
     const auto folder = VaultFolder();
     const int problem = VaultProblem();
     if (!folder) {
+        if (auto discovery = VaultFolderProblem(); !discovery.empty())
+            return discovery;  // vault = auto found no partition, or could not mount it
         if (setting.empty())
             return "No Vault folder is set";
         if (problem == ENOTDIR)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 
+#include "nvx/partition/VaultDiscovery.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
 
@@ -57,10 +58,34 @@ bool AcceptableComponent(std::string_view part, bool wildcards) {
                         [&](char c) { return ForbiddenInName(static_cast<unsigned char>(c), wildcards); });
 }
 
+// The words of a setting that lists several things, separated by blanks.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while ((start = text.find_first_not_of(" \t", start)) != std::string::npos) {
+        const size_t end = text.find_first_of(" \t", start);
+        words.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}
+
+// The folder the settings name: a folder as given, or under "auto" the utility partition found
+// on the disks (once for the process: this runs on every Vault file open).
+std::string ConfiguredRoot() {
+    const auto settings = nvx::platform::LoadSettings();
+    if (settings.vault != "auto")
+        return settings.vault;
+    nvx::partition::DiscoveryOptions options;
+    options.label = settings.vaultLabel;
+    options.disks = Words(settings.vaultDevices);
+    return nvx::partition::AutoVaultFolder(options).value_or("");
+}
+
 }  // namespace
 
 std::optional<std::string> VaultFolder() {
-    const std::string root = nvx::platform::LoadSettings().vault;
+    const std::string root = ConfiguredRoot();
     struct stat info {};
     errno = 0;
     if (root.empty()) {
@@ -74,6 +99,12 @@ std::optional<std::string> VaultFolder() {
         return std::nullopt;
     }
     return root;
+}
+
+std::string VaultFolderProblem() {
+    if (nvx::platform::LoadSettings().vault != "auto" || !ConfiguredRoot().empty())
+        return {};
+    return "No utility partition: " + nvx::partition::AutoVaultProblem();
 }
 
 int32_t VaultProblem() {

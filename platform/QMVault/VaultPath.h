@@ -16,6 +16,10 @@ std::optional<std::string> VaultRoot();
 // reason in errno.
 std::optional<std::string> VaultFolder();
 
+// Why the settings give no Vault folder at all: under `vault = auto`, why no utility partition
+// was found or mounted; empty when there is a folder to look at (which may still be unusable).
+std::string VaultFolderProblem();
+
 // Splits a Vault name into its components, or nothing (errno EINVAL) when the name is refused:
 // absolute, a drive, ".", "..", an empty component, characters or names FAT cannot hold (a
 // trailing dot or blank, a DOS device name, more than 255 characters), our temporary names.

@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "nvx/platform/InvokingUser.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/registry/HiveFile.h"
 
@@ -28,6 +29,19 @@ struct KeyRef {
     std::vector<std::string> path;  // below the hive's root
     REGSAM access = KEY_ALL_ACCESS;
     bool predefined = false;  // a root, which exists even when its hive is empty
+};
+
+// Under pkexec or sudo the user's hive is the invoking user's, and it is read and written as that
+// user: what it creates is theirs, and root's rights never reach into their home.
+class HiveAccess {
+public:
+    explicit HiveAccess(Hive hive) {
+        if (hive == Hive::CurrentUser)
+            asUser_.emplace();
+    }
+
+private:
+    std::optional<platform::ActingAsInvokingUser> asUser_;
 };
 
 HiveFile FileOf(Hive hive) {
@@ -129,6 +143,7 @@ LONG FindKey(const KeyRef& ref, const char* subKey, std::shared_ptr<const Key>& 
     const auto path = SplitKeyPath(subKey);
     if (!path)
         return ERROR_BAD_PATHNAME;
+    const HiveAccess access(ref.hive);
     if (const LONG code = Report(FileOf(ref.hive).Snapshot(root)); code != ERROR_SUCCESS)
         return code;
     const Key* base = nullptr;
@@ -139,6 +154,7 @@ LONG FindKey(const KeyRef& ref, const char* subKey, std::shared_ptr<const Key>& 
 }
 
 LONG Change(const KeyRef& ref, const HiveFile::Change& change) {
+    const HiveAccess access(ref.hive);
     return Report(FileOf(ref.hive).Update(change));
 }
 

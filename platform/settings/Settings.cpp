@@ -1,5 +1,7 @@
 #include "nvx/platform/Settings.h"
 
+#include "nvx/platform/InvokingUser.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,8 +16,11 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// "~" is the home of the user the program runs for: under pkexec or sudo the invoking user's,
+// not root's.
 std::string ExpandHome(const std::string& value) {
     if (value.rfind("~/", 0) != 0) return value;
+    if (const auto user = FindInvokingUser(); user && !user->home.empty()) return user->home + value.substr(1);
     const char* home = std::getenv("HOME");
     return std::string(home ? home : "") + value.substr(1);
 }
@@ -39,7 +44,9 @@ std::map<std::string, std::string> ReadKeyValues(const std::string& path) {
 
 const std::vector<SettingKey>& SettingKeys() {
     static const std::vector<SettingKey> keys = {
-        {"vault", "NVX_VAULT", "/var/lib/nvxwin/vault", &Settings::vault},
+        {"vault", "NVX_VAULT", "auto", &Settings::vault},
+        {"vault_label", "NVX_VAULT_LABEL", "QMVAULT", &Settings::vaultLabel},
+        {"vault_devices", "NVX_VAULT_DEVICES", "", &Settings::vaultDevices},
         {"registry", "NVX_REGISTRY", "/var/lib/nvxwin/registry", &Settings::registry},
         {"user_registry", "NVX_USER_REGISTRY", "~/.config/nvxwin/registry", &Settings::userRegistry},
         {"smbios", "NVX_SMBIOS", "", &Settings::smbios},

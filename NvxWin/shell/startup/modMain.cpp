@@ -23,6 +23,7 @@
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"
+#include "nvxwin/Elevation.h"
 
 namespace nvxwin {
 namespace {
@@ -61,6 +62,9 @@ std::string Upper(std::string text) {
 }  // namespace
 
 frmMain* Main(const std::string& argumentText) {
+    std::string whyNotElevated;
+    if (const auto elevation = ElevateThroughPolkit(&whyNotElevated); elevation != Elevation::NotNeeded)
+        return elevation == Elevation::Refused ? Refuse(1700, whyNotElevated) : nullptr;
     auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
     if (lock->PreviousInstance())
         return nullptr;  // silently: the running one is not disturbed

@@ -1,6 +1,8 @@
 #include "nvx/platform/Settings.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "nvx/test/TempDir.h"
 
@@ -12,10 +14,14 @@ TEST(Settings, DefaultsWhenFileIsMissing) {
     TempDir dir;
     ScopedEnv file("NVX_PLATFORM_INI", (dir / "absent.ini").string());
     ScopedEnv vault("NVX_VAULT", std::nullopt);
+    ScopedEnv label("NVX_VAULT_LABEL", std::nullopt);
+    ScopedEnv devices("NVX_VAULT_DEVICES", std::nullopt);
     ScopedEnv home("HOME", "/home/someone");
     ScopedEnv userRegistry("NVX_USER_REGISTRY", std::nullopt);
     const auto settings = LoadSettings();
-    EXPECT_EQ(settings.vault, "/var/lib/nvxwin/vault");
+    EXPECT_EQ(settings.vault, "auto");
+    EXPECT_EQ(settings.vaultLabel, "QMVAULT");
+    EXPECT_EQ(settings.vaultDevices, "");
     EXPECT_EQ(settings.userRegistry, "/home/someone/.config/nvxwin/registry");
     EXPECT_EQ(settings.restartCommand, "systemctl reboot");
 }
@@ -33,4 +39,34 @@ TEST(Settings, FileValuesAndEnvironmentOverride) {
     EXPECT_EQ(settings.vault, "/srv/vault");
     EXPECT_EQ(settings.smbios, "/other/dump.bin");
     EXPECT_EQ(settings.restartCommand, "/usr/local/bin/recorder --now");
+}
+
+// Under pkexec or sudo, "~" is the invoking user's home, not root's.
+TEST(Settings, HomeIsTheInvokingUsersUnderPkexecOrSudo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root runs for another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string uid = std::to_string(nobody->pw_uid);
+    const std::string theirs = std::string(nobody->pw_dir) + "/.config/nvxwin/registry";
+    TempDir dir;
+    ScopedEnv file("NVX_PLATFORM_INI", (dir / "absent.ini").string());
+    ScopedEnv userRegistry("NVX_USER_REGISTRY", std::nullopt);
+    ScopedEnv home("HOME", "/root");
+    struct Case {
+        std::optional<std::string> pkexecUid, sudoUid;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {uid, std::nullopt, theirs},
+        {std::nullopt, uid, theirs},
+        {"0", std::nullopt, "/root/.config/nvxwin/registry"},       // root for root
+        {"12ab", std::nullopt, "/root/.config/nvxwin/registry"},    // not a number
+        {std::nullopt, std::nullopt, "/root/.config/nvxwin/registry"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv pkexec("PKEXEC_UID", c.pkexecUid);
+        ScopedEnv sudo("SUDO_UID", c.sudoUid);
+        EXPECT_EQ(LoadSettings().userRegistry, c.expected) << c.pkexecUid.value_or("-") << " " << c.sudoUid.value_or("-");
+    }
 }

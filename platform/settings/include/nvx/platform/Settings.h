@@ -8,7 +8,9 @@
 namespace nvx::platform {
 
 struct Settings {
-    std::string vault;             // folder of the mounted utility partition
+    std::string vault;             // folder of the mounted utility partition; "auto": find the partition
+    std::string vaultLabel;        // under "auto": the FAT label of the utility partition
+    std::string vaultDevices;      // under "auto": the disks to probe, blank-separated; empty: every whole disk
     std::string registry;          // folder of the machine-wide hive (HKLM, with HKCR inside)
     std::string userRegistry;      // folder of the current user's hive (HKCU)
     std::string smbios;            // dump file or sysfs-style folder; empty: the machine's own tables

@@ -1,0 +1,50 @@
+# Writes the polkit action of NvxWin: pkexec may run the installed program with an
+# administrator's password, kept for a while (auth_admin_keep), and lets it use the user's display
+# (allow_gui). The message is the program's own text 1700 in each language of its text table.
+#
+#   cmake -DTEXTS=<folder of the texts> -DPROGRAM=<installed NvxWin> -DOUTPUT=<file> -P MakePolicy.cmake
+
+# polkit's language tags for the text table's files; English is the untranslated message.
+set(languages "de=de" "fr=fr" "es=es" "it=it" "pt=pt" "ja=ja" "zh-Hans=zh_CN" "zh-Hant=zh_TW")
+
+function(text_1700 file result)
+    file(STRINGS ${file} lines REGEX "^1700\t" ENCODING UTF-8)
+    if(NOT lines)
+        message(FATAL_ERROR "${file} has no text 1700")
+    endif()
+    list(GET lines 0 line)
+    string(REGEX REPLACE "^1700\t" "" text "${line}")
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+text_1700(${TEXTS}/en.txt message)
+set(messages "    <message>${message}</message>\n")
+foreach(pair IN LISTS languages)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 file)
+    list(GET pair 1 tag)
+    text_1700(${TEXTS}/${file}.txt message)
+    string(APPEND messages "    <message xml:lang=\"${tag}\">${message}</message>\n")
+endforeach()
+
+file(WRITE ${OUTPUT} "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"
+  \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">
+<policyconfig>
+  <vendor>Quorvan-Miradex</vendor>
+  <icon_name>nvxwin</icon_name>
+  <action id=\"com.quorvan-miradex.nvxwin.run\">
+    <description>Run Norvex for Windows with administrator rights</description>
+${messages}    <defaults>
+      <allow_any>auth_admin</allow_any>
+      <allow_inactive>auth_admin</allow_inactive>
+      <allow_active>auth_admin_keep</allow_active>
+    </defaults>
+    <annotate key=\"org.freedesktop.policykit.exec.path\">${PROGRAM}</annotate>
+    <annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>
+  </action>
+</policyconfig>
+")
