@@ -34,6 +34,7 @@
 #include "nvxwin/forms/frmSendST.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
+#include "nvxwin/ShownStamp.h"
 #include "nvxwin/modMain.h"
 
 namespace {
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     if (screenshots)
         QTimer::singleShot(800, [&] { SaveWindow(shotFolder, "frmSplash", "splash.png"); });
 
+    nvxwin::StampWhenShown("frmMain");
     nvxwin::frmMain* main = nvxwin::Main(arguments);
     int result = 0;
     if (main) {

@@ -26,6 +26,8 @@ export NVX_SMBIOS=$dump NVX_PLATFORM_INI=$work/none.ini
 # load of a shared machine falls on all of them alike; medians in microseconds.
 python3 - "$runs" "$bin/pcident" "$dmidecode" "$dump" <<'PY'
 import statistics, subprocess, sys, time
+sys.path.insert(0, "bench")
+from record_row import record
 runs, pcident, dmidecode, dump = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 commands = {
     "pcident -Ds": [pcident, "-Ds"],
@@ -44,6 +46,10 @@ medians = {name: statistics.median(values) for name, values in times.items()}
 for name, value in medians.items():
     print(f"{name:<48} {value:8.0f} us")
 ok = medians["pcident -Ds"] <= medians["dmidecode --from-dump"]
+record({"measure": "pcident -Ds (100 structures)", "unit": "ms",
+        "ours": [t / 1000 for t in times["pcident -Ds"]],
+        "anchor_name": "dmidecode --from-dump -s", "stat": "median", "ratio_max": 1.0, "goal": "<= 1.00x",
+        "anchor": [t / 1000 for t in times["dmidecode --from-dump -s system-serial-number"]]})
 print(f"pcident is {'not slower' if ok else 'SLOWER'} (median of {runs} runs)")
 sys.exit(0 if ok else 1)
 PY

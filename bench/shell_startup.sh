@@ -1,25 +1,61 @@
 #!/usr/bin/env bash
-# From exec to the main window shown, on the demo Vault, and the program's peak resident memory.
+# From the process's start to the main window shown, on a demo Vault, and NvxWin's own peak resident
+# memory, against a bare Qt window's start (bench/qt_window_bench.cpp) in the same rounds.
 # Goal: the splash's 3 s plus at most 300 ms; at most 120 MB.
-#   bench/shell_startup.sh [ROUNDS]        (run scripts/demo once first: it prepares build/demo)
-# NvxWin runs under Xvfb with NVXWIN_SCREENSHOT_DIR: it saves main.png 1000 ms after the main window
-# is shown, so the time to the window is the picture's time minus that second.
+#   bench/shell_startup.sh [ROUNDS]
+# The time comes from the program's own clock: with NVXWIN_SHOWN_STAMP=FILE it writes, when the window
+# is first exposed, the nanoseconds since its process started. One Xvfb serves every round, so its
+# start-up and memory count for neither side; /usr/bin/time measures the program alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=$PWD/build/main/bin
-demo=$PWD/build/demo
 rounds=${1:-5}
-[[ -f "$demo/platform.ini" ]] || { echo "run scripts/demo first" >&2; exit 1; }
-export NVX_PLATFORM_INI=$demo/platform.ini
-shots=$(mktemp -d)
-trap 'rm -rf "$shots"' EXIT
+
+build=${NVX_BUILD_DIR:-build}/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+if ! log=$(cmake --build "$build" -j 1 --target NvxWin qt_window_bench pcident vidavari smbios-fixture 2>&1); then
+    echo "$log" >&2
+    exit 1
+fi
+bin=$(realpath "$build/bin")
+
+work=$(realpath "$(mktemp -d "${build}/startup.XXXXXX")")
+xvfb=
+cleanup() {
+    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+scripts/demo-world "$work/demo" "$bin" >/dev/null
+mkdir -p "$work/demo/work" "$work/tmp" "$work/shots"
+
+for display in $(seq 90 140); do [[ -e /tmp/.X11-unix/X$display ]] || break; done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+
+# Runs one program to its first shown window: prints "<ms since its start> <peak resident KiB>".
+run() {
+    rm -f "$work/stamp"
+    (cd "$work/demo/work" && DISPLAY=":$display" NVXWIN_SHOWN_STAMP="$work/stamp" \
+        NVX_PLATFORM_INI="$work/demo/platform.ini" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/tmp" \
+        /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>&1) || true
+    [[ -s "$work/stamp" ]] || { echo "no window shown by $1" >&2; exit 1; }
+    echo "$(awk '{printf "%.1f", $2 / 1e6}' "$work/stamp") $(cat "$work/rss")"
+}
+
+# NvxWin quits by itself in screenshot mode, a second after its main window is shown.
+ours_ms=() ours_kib=() bare_ms=() bare_kib=()
 for ((i = 1; i <= rounds; i++)); do
-    rm -f "$shots"/*.png
-    start=$(date +%s.%N)
-    (cd "$demo/work" && NVXWIN_SCREENSHOT_DIR=$shots /usr/bin/time -f '%M' -o "$shots/rss" \
-        xvfb-run -a -s "-screen 0 1280x800x24" "$bin/NvxWin" VIEWST >/dev/null 2>&1)
-    shown=$(stat -c %.9Y "$shots/main.png")
-    printf 'round %d: main window after %.3f s; peak resident memory of the run %d MB\n' "$i" \
-        "$(echo "$shown - $start - 1" | bc -l)" "$(( $(cat "$shots/rss") / 1024 ))"
+    read -r ms kib < <(NVXWIN_SCREENSHOT_DIR="$work/shots" run "$bin/NvxWin" VIEWST)
+    ours_ms+=("$ms") ours_kib+=("$kib")
+    read -r ms kib < <(run "$bin/qt_window_bench")
+    bare_ms+=("$ms") bare_kib+=("$kib")
+    printf 'round %d: NvxWin main window after %s ms (%d MiB); bare Qt window after %s ms (%d MiB)\n' \
+        "$i" "${ours_ms[-1]}" $((ours_kib[-1] / 1024)) "$ms" $((kib / 1024))
 done
-echo "(the memory figure is the largest process of the run: NvxWin or Xvfb)"
+mib() { for k in "$@"; do awk -v k="$k" 'BEGIN { printf "%.1f ", k / 1024 }'; done; }
+/usr/bin/python3 bench/record_row.py "start-up to main window" ms --ours "${ours_ms[@]}" \
+    --anchor "bare Qt window" "${bare_ms[@]}" --max 3300 --goal "<= 3300 ms (3 s splash)"
+# shellcheck disable=SC2046
+/usr/bin/python3 bench/record_row.py "NvxWin peak memory" MiB --ours $(mib "${ours_kib[@]}") \
+    --anchor "bare Qt window" $(mib "${bare_kib[@]}") --max 114.4 --goal "<= 120 MB"

@@ -66,4 +66,6 @@ received=$(ls "$work/mail"/*.eml | wc -l)
 printf 'ticket 1 MiB, %d rounds each, %d messages received\n' "$rounds" "$received"
 printf 'mailer (INVXWSendMail): best %.4f s\n' "$m"
 printf 'curl smtp://:           best %.4f s\n' "$c"
+/usr/bin/python3 bench/record_row.py "mail send 1 MiB" s --ours "${mailer[@]}" \
+    --anchor "curl smtp://" "${curled[@]}" --stat best --ratio-max 1.5 --goal "<= 1.50x"
 awk -v m="$m" -v c="$c" 'BEGIN { r = m / c; printf "ratio mailer/curl: %.2f (goal <= 1.50) %s\n", r, (r <= 1.5 ? "OK" : "OVER") }'

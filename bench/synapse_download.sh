@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Downloads a 256 MiB package from a loopback server through the engine and compares it with
+# Downloads a 256 MiB package (or MIB) from a loopback server through the engine and compares it with
 # `curl -o` on the same file. Goals: at least 90 % of curl's throughput, and at most 64 MiB peak
 # resident memory in the engine. Builds an optimised engine in build/bench; scratch files go to a
 # temporary folder beside the build, removed at the end.
 # Rounds alternate between curl and the engine, and the best of each counts, so that other load
 # on the machine weighs on both alike.
-#   bench/synapse_download.sh [ROUNDS]
+#   bench/synapse_download.sh [ROUNDS] [MIB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
+mib=${2:-256}
 
 build=${NVX_BUILD_DIR:-build}/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -26,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/www/nvx" "$work/src/DIAG" "$work/vault/DIAG" "$work/tmp"
 
-head -c $((256 * 1024 * 1024)) /dev/urandom > "$work/src/DIAG/BIG.BIN"
+head -c $((mib * 1024 * 1024)) /dev/urandom > "$work/src/DIAG/BIG.BIN"
 "$build/bin/nvx-catalog" pack "$work/src" "$work/www/nvx/big.tar"
 rm -rf "$work/src"
 "$build/bin/nvx-catalog" keygen "$work/private.pem" "$work/public.pem"
@@ -44,5 +45,5 @@ printf '[GENERAL]\r\nMASTER_CATALOG_URL=http://127.0.0.1:%s/catalog.json\r\nHTTP
 
 NVX_VAULT="$work/vault" NVX_UPDATE_KEY="$work/public.pem" NVX_UPDATE_STATE="$work/update-state" \
     NVX_PLATFORM_INI=/nonexistent TMPDIR="$work/tmp" \
-    /usr/bin/python3 bench/synapse_download_driver.py "$build/bin/Synapse" "$rounds" "$url" \
+    PYTHONPATH=bench /usr/bin/python3 bench/synapse_download_driver.py "$build/bin/Synapse" "$rounds" "$url" \
     "$(stat -c %s "$work/www/nvx/big.tar")" "$work/tmp"

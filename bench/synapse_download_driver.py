@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drives the engine over its pipes for bench/synapse_download.sh: a search, then rounds of a timed
-`curl -o` and a timed engine download of the same file; prints the best of each and the engine's
-peak resident memory (from /proc)."""
+`curl -o` (and `sha256sum` of what it stored) and a timed engine download of the same file; prints
+the best of each and the engine's peak resident memory (from /proc)."""
 import os
 import shutil
 import subprocess
@@ -9,15 +9,21 @@ import sys
 import threading
 import time
 
+from record_row import record
+
 engine_path, rounds, url, size, tmp = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
 
 
 def time_curl():
+    """Seconds of `curl -o`, and of `curl -o` followed by `sha256sum` of the file it wrote."""
     output = os.path.join(tmp, "curl.out")
-    total = subprocess.run(["curl", "-s", "-o", output, "-w", "%{time_total}", url], check=True,
-                           capture_output=True, text=True).stdout
+    fetched = float(subprocess.run(["curl", "-s", "-o", output, "-w", "%{time_total}", url], check=True,
+                                   capture_output=True, text=True).stdout)
+    start = time.monotonic()
+    subprocess.run(["sha256sum", output], check=True, stdout=subprocess.DEVNULL)
+    hashed = time.monotonic() - start
     os.remove(output)
-    return float(total)
+    return fetched, fetched + hashed
 
 
 def finished(engine):
@@ -48,11 +54,11 @@ watcher.start()
 engine.stdin.write("StartSearch package-type=1\n")
 engine.stdin.flush()
 print("search:", finished(engine))
-best = None
-curl_seconds = None
+engine_times, curl_times, curl_sha_times = [], [], []
 for _ in range(rounds):
-    seconds = time_curl()
-    curl_seconds = seconds if curl_seconds is None else min(curl_seconds, seconds)
+    seconds, with_sha = time_curl()
+    curl_times.append(seconds)
+    curl_sha_times.append(with_sha)
     start = time.monotonic()
     engine.stdin.write("StartDownload\n")
     engine.stdin.flush()
@@ -60,7 +66,7 @@ for _ in range(rounds):
     seconds = time.monotonic() - start
     if not answer.startswith("finished 0 "):
         raise SystemExit("download failed: " + answer)
-    best = seconds if best is None else min(best, seconds)
+    engine_times.append(seconds)
     for entry in os.listdir(tmp):
         shutil.rmtree(os.path.join(tmp, entry), ignore_errors=True)
 engine.stdin.close()
@@ -69,8 +75,18 @@ stop.set()
 watcher.join()
 
 mib = size / (1024 * 1024)
+best, curl_seconds = min(engine_times), min(curl_times)
 print(f"package: {mib:.0f} MiB, best of {rounds}")
 print(f"curl -o: {curl_seconds:.3f} s ({mib / curl_seconds:.0f} MiB/s)")
 print(f"engine:  {best:.3f} s ({mib / best:.0f} MiB/s), download, SHA-256 and package check included")
 print(f"engine throughput: {100 * curl_seconds / best:.0f} % of curl's (goal: at least 90 %)")
 print(f"engine peak resident memory: {peak[0] / 1024:.1f} MiB (goal: at most 64 MiB)")
+
+record({"measure": f"engine download {mib:.0f} MiB", "unit": "MiB/s", "higher_is_better": True,
+        "ours": [mib / t for t in engine_times], "anchor_name": "curl -o",
+        "anchor": [mib / t for t in curl_times], "stat": "best", "ratio_min": 0.9, "goal": ">= 0.90x"})
+record({"measure": f"download + SHA-256 check {mib:.0f} MiB", "unit": "s", "ours": engine_times,
+        "anchor_name": "curl -o; sha256sum", "anchor": curl_sha_times, "stat": "median",
+        "ratio_max": 1.0, "goal": "<= 1.00x"})
+record({"measure": "engine peak memory", "unit": "MiB", "ours": [peak[0] / 1024], "max": 64,
+        "goal": "<= 64 MiB"})

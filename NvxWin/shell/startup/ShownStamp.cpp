@@ -1,0 +1,83 @@
+#include "nvxwin/ShownStamp.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace nvxwin {
+namespace {
+
+long long NowNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The process's start on the boot-time clock: field 22 of /proc/self/stat, in clock ticks.
+long long ProcessStartNs() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return std::stoll(field) * (1000000000LL / sysconf(_SC_CLK_TCK));
+}
+
+class ExposeWatcher : public QObject {
+public:
+    ExposeWatcher(QString objectName, QString file) : name_(std::move(objectName)), file_(std::move(file)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose)
+            return false;
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window || !window->isExposed())
+            return false;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == name_ && widget->windowHandle() == window) {
+                Write();
+                deleteLater();
+                qApp->removeEventFilter(this);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Write() const {
+        const long long monotonic = NowNs(CLOCK_MONOTONIC);
+        const long long sinceStart = NowNs(CLOCK_BOOTTIME) - ProcessStartNs();
+        QFile out(file_);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(QByteArray::number(monotonic) + ' ' + QByteArray::number(sinceStart) + '\n') < 0)
+            std::cerr << "cannot write the shown stamp to " << file_.toStdString() << "\n";
+    }
+
+    QString name_, file_;
+};
+
+}  // namespace
+
+void StampWhenShown(const QString& objectName) {
+    const char* file = std::getenv("NVXWIN_SHOWN_STAMP");
+    if (!file || !*file)
+        return;
+    qApp->installEventFilter(new ExposeWatcher(objectName, QString::fromLocal8Bit(file)));
+}
+
+}  // namespace nvxwin
