@@ -183,12 +183,11 @@ std::string Engine::FetchSmall(const std::string& url, std::uint64_t maxBytes, i
 
 void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, const std::string& path,
                             int fromPercent, int toPercent) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);  // read back to hash
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw ActionFailure{-1, "Cannot store the download: " + path + ": " + std::strerror(errno)};
     std::uint64_t received = 0;
     std::string digest;
-    int readBackError = 0;
     TransferResult result;
     {
         HashingFileWriter writer(fd);
@@ -204,7 +203,6 @@ void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, con
             return false;
         });
         digest = writer.Finish();
-        readBackError = writer.Error();
     }
     const bool closed = ::close(fd) == 0;
     std::string failure;
@@ -219,8 +217,6 @@ void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, con
     } else if (received != file.size) {
         failure = "The download of " + url + " ended early: " + std::to_string(received) + " of " +
                   std::to_string(file.size) + " bytes";
-    } else if (digest.empty()) {
-        failure = "Cannot read back the download to check it: " + path + ": " + std::strerror(readBackError);
     } else if (digest != file.sha256) {
         failure = "The download of " + url + " does not match the signed catalog's SHA-256";
     }

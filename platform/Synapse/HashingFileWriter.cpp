@@ -1,14 +1,14 @@
 #include "nvx/synapse/HashingFileWriter.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace nvx::synapse {
 
-HashingFileWriter::HashingFileWriter(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+HashingFileWriter::HashingFileWriter(int fd) : fd_(fd), thread_([this] { Run(); }) {
+    current_.reserve(kBufferBytes);
+}
 
 HashingFileWriter::~HashingFileWriter() {
     {
@@ -30,64 +30,57 @@ bool HashingFileWriter::Write(std::string_view piece) {
             return false;
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
-        written_ += static_cast<std::uint64_t>(n);
     }
-    const std::uint64_t whole = written_ / kWindowBytes * kWindowBytes;
-    if (whole != ready_) {  // ready_ is only ever changed here, by this thread
-        {
-            std::lock_guard lock(mutex_);
-            ready_ = whole;
-        }
-        changed_.notify_one();
-    }
+    if (!current_.empty() && current_.size() + piece.size() > kBufferBytes)
+        Hand();
+    current_.append(piece);
     return true;
 }
 
+// Queues the filled buffer and goes on in a spare one, so buffers are reused, not reallocated.
+void HashingFileWriter::Hand() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kMaxQueued; });
+    queue_.push_back(std::move(current_));
+    current_ = std::string();
+    if (!spare_.empty()) {
+        current_ = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        current_.reserve(kBufferBytes);
+    }
+    changed_.notify_all();
+}
+
 std::string HashingFileWriter::Finish() {
+    if (!current_.empty())
+        Hand();
     {
         std::lock_guard lock(mutex_);
-        ready_ = written_;
         closing_ = true;
     }
-    changed_.notify_one();
+    changed_.notify_all();
     thread_.join();
-    if (readError_ != 0) {
-        error_ = readError_;
-        return {};
-    }
     return hasher_.HexDigest();
 }
 
 void HashingFileWriter::Run() {
     while (true) {
-        std::uint64_t end = 0;
-        bool last = false;
+        std::string buffer;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return ready_ > hashed_ || closing_; });
-            end = ready_;
-            last = closing_;
+            changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (queue_.empty())
+                return;
+            buffer = std::move(queue_.front());
+            queue_.pop_front();
         }
-        if (!HashUpTo(end) || last)
-            return;
+        changed_.notify_all();
+        hasher_.Update(buffer.data(), buffer.size());
+        buffer.clear();
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(buffer));
     }
-}
-
-// Hashes the written bytes from hashed_ to `end`, one mapped window at a time.
-bool HashingFileWriter::HashUpTo(std::uint64_t end) {
-    while (hashed_ < end) {
-        const std::uint64_t length = std::min(kWindowBytes, end - hashed_);
-        void* window = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_,
-                              static_cast<off_t>(hashed_));
-        if (window == MAP_FAILED) {
-            readError_ = errno;
-            return false;
-        }
-        hasher_.Update(window, length);
-        ::munmap(window, length);
-        hashed_ += length;
-    }
-    return true;
 }
 
 }  // namespace nvx::synapse

@@ -12,7 +12,7 @@ using nvx::synapse::HashingFileWriter;
 TEST(HashingFileWriter, WritesEverythingAndHashesItAcrossBufferBoundaries) {
     nvx::test::TempDir dir;
     const std::string bytes = nvx::synapse::testing::PatternBytes(9 * 1024 * 1024 + 17, 5);
-    const int fd = ::open((dir / "out").c_str(), O_RDWR | O_CREAT, 0600);
+    const int fd = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600);
     std::string digest;
     {
         HashingFileWriter writer(fd);
@@ -33,20 +33,4 @@ TEST(HashingFileWriter, AFailedWriteIsReported) {
     EXPECT_FALSE(writer.Write("data"));
     EXPECT_EQ(writer.Error(), EBADF);
     ::close(fd);
-}
-
-TEST(HashingFileWriter, AFileItCannotReadBackGivesNoDigest) {
-    nvx::test::TempDir dir;
-    const int fd = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0600);
-    std::string digest = "unset";
-    int error = 0;
-    {
-        HashingFileWriter writer(fd);
-        ASSERT_TRUE(writer.Write(std::string(5 * 1024 * 1024, 'x')));
-        digest = writer.Finish();
-        error = writer.Error();
-    }
-    ::close(fd);
-    EXPECT_EQ(digest, "");
-    EXPECT_EQ(error, EACCES);
 }

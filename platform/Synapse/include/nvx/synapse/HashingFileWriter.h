@@ -1,15 +1,15 @@
 #pragma once
-// Writes a download to a file as it arrives and hashes it on a thread of its own. The receiver
-// does what `curl -o` does (the socket's bytes go straight to the file) and nothing more; the hasher
-// reads what was written back from the page cache through a window mapped over the file, so no
-// byte is copied twice and the hash is of the stored bytes. Memory stays bounded by the window.
+// Writes a download to a file as it arrives and hashes it on a thread of its own, so that hashing
+// (the costliest step) overlaps with receiving and writing. Memory stays bounded: the receiver
+// waits when a few buffers are queued for the hasher.
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "nvx/synapse/Sha256.h"
 
@@ -17,35 +17,32 @@ namespace nvx::synapse {
 
 class HashingFileWriter {
 public:
-    // The descriptor stays the caller's; it must be open for reading and writing, at offset 0.
-    explicit HashingFileWriter(int fd);
-    ~HashingFileWriter();  // waits for the thread
+    explicit HashingFileWriter(int fd);  // the descriptor stays the caller's
+    ~HashingFileWriter();                // waits for the thread
     HashingFileWriter(const HashingFileWriter&) = delete;
     HashingFileWriter& operator=(const HashingFileWriter&) = delete;
 
-    // Writes a piece; false when the write failed (errno in Error()).
+    // Writes a piece and queues it for hashing; false when the write failed (errno in Error()).
     bool Write(std::string_view piece);
-    // Hashes what is not hashed yet and gives the SHA-256 of everything written; empty when the
-    // file could not be read back (errno in Error()).
+    // Hashes what is queued and gives the SHA-256 of everything written.
     std::string Finish();
     int Error() const { return error_; }
 
 private:
     void Run();
-    bool HashUpTo(std::uint64_t end);
+    void Hand();
 
-    // A multiple of the page size, so that every window starts at an offset mmap accepts.
-    static constexpr std::uint64_t kWindowBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kBufferBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kMaxQueued = 4;
 
     int fd_;
-    int error_ = 0;      // the receiver's write error
-    int readError_ = 0;  // the hasher's, set before the thread ends
-    std::uint64_t written_ = 0;
+    int error_ = 0;
     Sha256 hasher_;
-    std::uint64_t hashed_ = 0;  // the hasher's alone
+    std::string current_;  // filled by the receiver, then handed to the hasher
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::uint64_t ready_ = 0;  // whole windows written, for the hasher
+    std::deque<std::string> queue_;
+    std::vector<std::string> spare_;  // hashed buffers, for reuse
     bool closing_ = false;
     std::thread thread_;
 };
