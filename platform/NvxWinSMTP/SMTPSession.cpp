@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -255,14 +256,25 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     // interface alive, reports progress and asks whether to cancel. A cancel cuts the socket,
     // which ends any wait of curl's at once.
     if (Progress) Progress(progressFrom);
-    std::atomic<bool> finished = false;
+    // The worker says when it is done, so the caller waits no pump interval longer than curl.
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool finished = false;
     CURLcode result = CURLE_OK;
     std::thread worker([&] {
-        result = curl_easy_perform(curl);
+        const CURLcode outcome = curl_easy_perform(curl);
+        std::lock_guard lock(doneMutex);
+        result = outcome;
         finished = true;
+        doneSignal.notify_all();
     });
     bool cancelled = false;
-    while (!finished) {
+    for (;;) {
+        {
+            std::unique_lock lock(doneMutex);
+            if (doneSignal.wait_for(lock, kPumpInterval, [&] { return finished; }))
+                break;
+        }
         if (Progress && !transfer.payload.empty()) {
             const size_t sent = transfer.offset;
             Progress(progressFrom + static_cast<std::int32_t>(static_cast<double>(sent) * (progressTo - progressFrom - 1) /
@@ -279,7 +291,7 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
             if (const int socket = socket_; socket >= 0) ::shutdown(socket, SHUT_RDWR);
             break;
         }
-        nvx::sys::PumpEvents(kPumpInterval);
+        nvx::sys::PumpEvents();  // what is pending; the wait above is the pause between steps
     }
     worker.join();
     aborting_ = false;
