@@ -13,6 +13,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/synapse/Ed25519.h"
@@ -54,18 +55,6 @@ std::optional<std::int32_t> ParseType(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -415,7 +404,7 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
     const nlohmann::json install = {{"version", found.package.version}, {"sha256", found.package.sha256}};
     const int fd =
         ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && WriteAll(fd, install.dump());
+    const bool written = fd >= 0 && nvx::files::WriteAll(fd, install.dump());
     if (fd >= 0)
         ::close(fd);
     if (!written)
