@@ -88,6 +88,13 @@ TEST_F(InvokingUserHive, TheRunnerStartedAsTheUserFindsIt) {
     ASSERT_EQ(WriteRunOnce("\"" + recorder.string() + "\" VIEWST"), ERROR_SUCCESS);
 
     const std::string runner = std::string(std::getenv("NVX_BIN_DIR")) + "/nvx-runonce";
+    // A build below a private folder (a 0700 checkout) cannot be reached by another user at all.
+    for (fs::path folder = fs::path(runner).parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            GTEST_SKIP() << folder << " is closed to other users, so the runner cannot start as one";
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
