@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "nvxwin/ShownStamp.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
@@ -34,7 +35,6 @@
 #include "nvxwin/forms/frmSendST.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
-#include "nvxwin/ShownStamp.h"
 #include "nvxwin/modMain.h"
 
 namespace {

@@ -32,7 +32,7 @@ inline constexpr const char* kPageCaption = "General";                    // str
 inline constexpr const char* kSocketsNotStarted =                         // string 104
     "NvxWinSock cannot start the sockets layer (WinSock 1.1 is required). The control is not available.";
 
-inline constexpr unsigned kMiscStatus = 131473;          // 0x20191
+inline constexpr unsigned kMiscStatus = 131473;  // 0x20191
 
 // The notification messages of the control's window.
 inline constexpr unsigned kLookupDoneMessage = 0x0400 + 100;   // WM_USER + 100

@@ -1,9 +1,9 @@
 // The control through the real module, against real sockets on 127.0.0.1.
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstring>
 
@@ -226,8 +226,10 @@ TEST_F(ControlModule, TwoLookupsAtOnceEachReportTheirOwnResult) {
     ASSERT_NE(first, 0);
     ASSERT_NE(second, first);
     ASSERT_TRUE(h.PumpUntilEvents(2));
-    const auto gotHost = std::find_if(h.events.begin(), h.events.end(), [](const Event& e) { return e.id == kGotHost; });
-    const auto failed = std::find_if(h.events.begin(), h.events.end(), [](const Event& e) { return e.id == kSockError; });
+    const auto gotHost =
+        std::find_if(h.events.begin(), h.events.end(), [](const Event& e) { return e.id == kGotHost; });
+    const auto failed =
+        std::find_if(h.events.begin(), h.events.end(), [](const Event& e) { return e.id == kSockError; });
     ASSERT_NE(gotHost, h.events.end());
     ASSERT_NE(failed, h.events.end());
     EXPECT_EQ(failed->values[0], second);

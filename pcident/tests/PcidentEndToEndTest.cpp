@@ -304,7 +304,8 @@ TEST(PcidentSources, AnythingButARegularFileIsNoSmbios) {
         ScopedEnv none("NVX_SMBIOS", (dir / "none.bin").string());
         return RunProgram("vidavari", {"-s", "-b"}, dir.path());
     }();
-    for (const std::string& source : {(dir / "fifo").string(), (dir / "tables").string(), std::string("/dev/zero")}) {
+    for (const std::string& source :
+         {(dir / "fifo").string(), (dir / "tables").string(), std::string("/dev/zero")}) {
         SCOPED_TRACE(source);
         ScopedEnv smbios("NVX_SMBIOS", source);
         const auto result = RunProgram("pcident", {"-v"}, dir.path());

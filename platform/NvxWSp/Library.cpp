@@ -14,8 +14,14 @@ Binding& State() {
 
 }  // namespace
 
-std::shared_ptr<Library> BoundLibrary() { return State().library; }
-void SetBoundLibrary(std::shared_ptr<Library> library) { State().library = std::move(library); }
-void ResetBoundLibrary() { State().library = std::make_shared<Library>(); }
+std::shared_ptr<Library> BoundLibrary() {
+    return State().library;
+}
+void SetBoundLibrary(std::shared_ptr<Library> library) {
+    State().library = std::move(library);
+}
+void ResetBoundLibrary() {
+    State().library = std::make_shared<Library>();
+}
 
 }  // namespace nvx::wsp

@@ -14,11 +14,14 @@ namespace {
 // returns true. Returns whether some call returned true.
 bool AnyUpIPv4(const std::function<bool(const ifaddrs&, const std::string&)>& visit) {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
+    if (getifaddrs(&list) != 0)
+        return false;
     bool found = false;
     for (ifaddrs* it = list; it && !found; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
-        if ((it->ifa_flags & (IFF_UP | IFF_RUNNING)) != (IFF_UP | IFF_RUNNING)) continue;
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
+            continue;
+        if ((it->ifa_flags & (IFF_UP | IFF_RUNNING)) != (IFF_UP | IFF_RUNNING))
+            continue;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
         found = visit(*it, text);
@@ -30,17 +33,19 @@ bool AnyUpIPv4(const std::function<bool(const ifaddrs&, const std::string&)>& vi
 }  // namespace
 
 std::int16_t getNetInfo() {
-    const bool lan = AnyUpIPv4([](const ifaddrs& entry, const std::string&) {
-        return (entry.ifa_flags & IFF_LOOPBACK) == 0;
-    });
+    const bool lan = AnyUpIPv4(
+        [](const ifaddrs& entry, const std::string&) { return (entry.ifa_flags & IFF_LOOPBACK) == 0; });
     return lan ? 1 : 2;
 }
 
 std::int16_t isConnectionUp(const std::string& ipAddress) {
-    const bool up = AnyUpIPv4([&](const ifaddrs&, const std::string& address) { return address == ipAddress; });
+    const bool up =
+        AnyUpIPv4([&](const ifaddrs&, const std::string& address) { return address == ipAddress; });
     return up ? 0 : 1;
 }
 
-std::int16_t freeMemorySP() { return 0; }
+std::int16_t freeMemorySP() {
+    return 0;
+}
 
 }  // namespace nvx::wsp

@@ -29,11 +29,13 @@ std::string ToHex(const std::vector<unsigned char>& bytes) {
 }
 
 bool FromHex(const std::string& hex, std::vector<unsigned char>& bytes) {
-    if (hex.empty() || hex.size() % 2 != 0) return false;
+    if (hex.empty() || hex.size() % 2 != 0)
+        return false;
     bytes.clear();
     for (size_t i = 0; i < hex.size(); i += 2) {
         unsigned value = 0;
-        if (std::sscanf(hex.c_str() + i, "%2x", &value) != 1) return false;
+        if (std::sscanf(hex.c_str() + i, "%2x", &value) != 1)
+            return false;
         bytes.push_back(static_cast<unsigned char>(value));
     }
     return true;
@@ -42,15 +44,17 @@ bool FromHex(const std::string& hex, std::vector<unsigned char>& bytes) {
 bool Derive(const std::string& password, const std::vector<unsigned char>& salt, int iterations,
             std::vector<unsigned char>& key) {
     return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                             static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(key.size()),
-                             key.data()) == 1;
+                             static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                             static_cast<int>(key.size()), key.data()) == 1;
 }
 
 }  // namespace
 
 std::string HashBiosPassword(const std::string& password) {
     std::vector<unsigned char> salt(kSaltBytes), key(kKeyBytes);
-    if (RAND_bytes(salt.data(), static_cast<int>(kSaltBytes)) != 1 || !Derive(password, salt, kIterations, key)) return {};
+    if (RAND_bytes(salt.data(), static_cast<int>(kSaltBytes)) != 1 ||
+        !Derive(password, salt, kIterations, key))
+        return {};
     return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + ToHex(salt) + "$" + ToHex(key);
 }
 
@@ -58,7 +62,8 @@ bool VerifyBiosPassword(const std::string& password, const std::string& hash) {
     std::vector<std::string> fields;
     std::stringstream in(hash);
     for (std::string field; std::getline(in, field, '$');) fields.push_back(field);
-    if (fields.size() != 4 || fields[0] != "pbkdf2-sha256") return false;
+    if (fields.size() != 4 || fields[0] != "pbkdf2-sha256")
+        return false;
     int iterations = 0;
     try {
         iterations = std::stoi(fields[1]);
@@ -70,7 +75,8 @@ bool VerifyBiosPassword(const std::string& password, const std::string& hash) {
         !FromHex(fields[3], expected) || salt.size() < kSaltBytes || expected.size() != kKeyBytes)
         return false;
     std::vector<unsigned char> key(expected.size());
-    return Derive(password, salt, iterations, key) && CRYPTO_memcmp(key.data(), expected.data(), key.size()) == 0;
+    return Derive(password, salt, iterations, key) &&
+           CRYPTO_memcmp(key.data(), expected.data(), key.size()) == 0;
 }
 
 }  // namespace nvx::wsp

@@ -9,7 +9,8 @@ namespace nvx::wsp {
 // like every command line of the program and started directly, so no shell ever reads it.
 bool Shutdown() {
     const auto command = qmshell::ParseCommandLine(platform::LoadSettings().restartCommand);
-    if (!command || command->arguments.empty()) return false;
+    if (!command || command->arguments.empty())
+        return false;
     const std::vector<std::string> arguments(command->arguments.begin() + 1, command->arguments.end());
     auto child = qmshell::ChildProcess::Start(command->arguments.front(), arguments, command->output);
     // The restart command returns at once (systemctl reboot queues the job); reap it.

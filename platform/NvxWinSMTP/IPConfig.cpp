@@ -9,9 +9,11 @@ namespace nvx::smtp {
 
 IPConfig::IPConfig() {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return;
+    if (getifaddrs(&list) != 0)
+        return;
     for (ifaddrs* it = list; it; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
+            continue;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
         auto adapter = std::make_shared<IPAdapter>();
@@ -25,7 +27,8 @@ IPConfig::IPConfig() {
 
 bool IPConfig::LanPresent() const {
     for (const auto& adapter : adapters_)
-        if (!adapter->Excluded) return true;
+        if (!adapter->Excluded)
+            return true;
     return false;
 }
 

@@ -20,7 +20,8 @@ bool HasLongLine(const std::string& text) {
     size_t run = 0;
     for (char c : text) {
         run = (c == '\n' || c == '\r') ? 0 : run + 1;
-        if (run > kMaxLine) return true;
+        if (run > kMaxLine)
+            return true;
     }
     return false;
 }
@@ -61,10 +62,15 @@ std::string QuotedPrintable(const std::string& crlfText) {
 // Length of the UTF-8 sequence that starts at `at`, or 0 when none does (a lone byte above 127).
 size_t Utf8SequenceAt(const std::string& text, size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
+    const size_t length = lead >= 0xF0 && lead <= 0xF4  ? 4
+                          : lead >= 0xE0                ? 3
+                          : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                        : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
     for (size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 0;
     return length;
 }
 
@@ -94,8 +100,10 @@ std::string Base64(const std::string& bytes) {
     std::string out;
     for (size_t i = 0; i < bytes.size(); i += 3) {
         std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+        if (i + 1 < bytes.size())
+            group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            group |= static_cast<unsigned char>(bytes[i + 2]);
         out += kDigits[(group >> 18) & 63];
         out += kDigits[(group >> 12) & 63];
         out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
@@ -107,20 +115,24 @@ std::string Base64(const std::string& bytes) {
 // ASCII text as it is; anything else as UTF-8 encoded words of at most 75 characters, cut
 // between characters and folded onto lines of their own.
 std::string EncodeHeaderText(const std::string& text) {
-    if (IsAscii(text)) return text;
+    if (IsAscii(text))
+        return text;
     constexpr std::string_view kOpen = "=?UTF-8?B?", kClose = "?=";
     constexpr size_t kMaxBytes = (kMaxEncodedWord - kOpen.size() - kClose.size()) / 4 * 3;
     std::string out, chunk;
     const auto flush = [&] {
-        if (!out.empty()) out += "\r\n ";
+        if (!out.empty())
+            out += "\r\n ";
         out.append(kOpen).append(Base64(chunk)).append(kClose);
         chunk.clear();
     };
     for (const auto& character : Utf8Characters(text)) {
-        if (chunk.size() + character.size() > kMaxBytes) flush();
+        if (chunk.size() + character.size() > kMaxBytes)
+            flush();
         chunk += character;
     }
-    if (!chunk.empty()) flush();
+    if (!chunk.empty())
+        flush();
     return out;
 }
 
@@ -134,7 +146,9 @@ std::string RfcDate(std::time_t now) {
 
 }  // namespace
 
-bool IsSafeHeaderText(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
+bool IsSafeHeaderText(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
 
 std::string NormalizeLineEnds(const std::string& text) {
     std::string out;
@@ -142,7 +156,8 @@ std::string NormalizeLineEnds(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {
             out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
         } else if (text[i] == '\n') {
             out += "\r\n";
         } else {

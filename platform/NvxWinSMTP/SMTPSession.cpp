@@ -38,7 +38,9 @@ constexpr std::chrono::seconds kQuitWait(1);
 // the rest, so a bar driven by it only moves forward.
 constexpr std::int32_t kConnectedProgress = 10;
 
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
 
 // A non-zero answer makes curl give up: how a cancel reaches a call that has no socket yet.
 int StopWhenAborted(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -48,11 +50,14 @@ int StopWhenAborted(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 // The server's replies reach curl's debug hook as "header" data, one or more lines at a time.
 // The last refusal (4xx, 5xx) is kept: curl's QUIT after it would otherwise hide it.
 int KeepRefusal(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-    if (type != CURLINFO_HEADER_IN) return 0;
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
     std::string line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (const auto lastBreak = line.find_last_of("\r\n"); lastBreak != std::string::npos) line.erase(0, lastBreak + 1);
-    if (!line.empty() && (line[0] == '4' || line[0] == '5')) static_cast<SMTPSession::Transfer*>(user)->refusal = line;
+    if (const auto lastBreak = line.find_last_of("\r\n"); lastBreak != std::string::npos)
+        line.erase(0, lastBreak + 1);
+    if (!line.empty() && (line[0] == '4' || line[0] == '5'))
+        static_cast<SMTPSession::Transfer*>(user)->refusal = line;
     return 0;
 }
 
@@ -82,7 +87,8 @@ int CloseSocket(void* user, curl_socket_t socket) {
 std::chrono::seconds DefaultTimeout() {
     if (const char* text = std::getenv("NVX_SMTP_TIMEOUT")) {
         const long seconds = std::strtol(text, nullptr, 10);
-        if (seconds > 0) return std::chrono::seconds(seconds);
+        if (seconds > 0)
+            return std::chrono::seconds(seconds);
     }
     return std::chrono::seconds(60);
 }
@@ -91,7 +97,8 @@ std::string NewMessageId() {
     std::random_device seed;
     char host[256] = "localhost";
     gethostname(host, sizeof host - 1);
-    return std::to_string(std::time(nullptr)) + "." + std::to_string(seed()) + std::to_string(seed()) + "@" + host;
+    return std::to_string(std::time(nullptr)) + "." + std::to_string(seed()) + std::to_string(seed()) + "@" +
+           host;
 }
 
 bool IsPlainHostText(const std::string& text) {
@@ -106,7 +113,9 @@ SMTPSession::SMTPSession() : responseTimeout_(DefaultTimeout()) {
 }
 
 // No QUIT from a destructor: it may not wait on the network or turn the event pump.
-SMTPSession::~SMTPSession() { Abort(); }
+SMTPSession::~SMTPSession() {
+    Abort();
+}
 
 void SMTPSession::Fail(std::int32_t number, std::string text, std::string detail) {
     errorNumber_ = number;
@@ -114,7 +123,8 @@ void SMTPSession::Fail(std::int32_t number, std::string text, std::string detail
     errorDetail_ = std::move(detail);
 }
 
-bool SMTPSession::Connect(const std::string& server, const std::string& localAddress, const std::string& port) {
+bool SMTPSession::Connect(const std::string& server, const std::string& localAddress,
+                          const std::string& port) {
     Disconnect();
     wasCancelled_ = false;
     std::string host = server;
@@ -124,11 +134,13 @@ bool SMTPSession::Connect(const std::string& server, const std::string& localAdd
         portText = server.substr(colon + 1);
     }
     if (!IsPlainHostText(host)) {
-        Fail(1, "Invalid server name", "The SMTP server name \"" + server + "\" is not a host name or address.");
+        Fail(1, "Invalid server name",
+             "The SMTP server name \"" + server + "\" is not a host name or address.");
         return false;
     }
-    if (portText.empty() || portText.size() > 5 || !std::all_of(portText.begin(), portText.end(), ::isdigit) ||
-        std::stoi(portText) < 1 || std::stoi(portText) > 65535) {
+    if (portText.empty() || portText.size() > 5 ||
+        !std::all_of(portText.begin(), portText.end(), ::isdigit) || std::stoi(portText) < 1 ||
+        std::stoi(portText) > 65535) {
         Fail(1, "Invalid port", "The SMTP port \"" + portText + "\" is not a number from 1 to 65535.");
         return false;
     }
@@ -152,8 +164,10 @@ bool SMTPSession::Connect(const std::string& server, const std::string& localAdd
     // NOOP after EHLO proves the server talks; the connection then stays open for Send.
     curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "NOOP");
     const bool ok = Perform(transfer, 0, kConnectedProgress);
-    if (curl_) curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
-    if (!ok) Abort();
+    if (curl_)
+        curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+    if (!ok)
+        Abort();
     return ok;
 }
 
@@ -165,7 +179,8 @@ bool SMTPSession::Send(const std::string& body, const std::string& from, const s
         return false;
     }
     for (const auto* field : {&from, &to}) {
-        if (field->empty() || !IsSafeHeaderText(*field) || field->find_first_of("<> \t") != std::string::npos) {
+        if (field->empty() || !IsSafeHeaderText(*field) ||
+            field->find_first_of("<> \t") != std::string::npos) {
             Fail(1, "Invalid address", "The mail address \"" + *field + "\" is not a valid address.");
             return false;
         }
@@ -194,7 +209,8 @@ bool SMTPSession::Send(const std::string& body, const std::string& from, const s
 }
 
 void SMTPSession::Disconnect() {
-    if (!curl_) return;
+    if (!curl_)
+        return;
     if (socket_ < 0) {  // curl closed the connection after a failure: nothing to say QUIT on
         Abort();
         return;
@@ -220,11 +236,13 @@ void SMTPSession::Disconnect() {
 }
 
 void SMTPSession::Abort() {
-    if (!curl_) return;
+    if (!curl_)
+        return;
     // Shut the socket first. Taking a transfer out of curl mid-way makes it end the message with
     // its final dot and wait for the answer, and its clean-up says QUIT and waits again: on a
     // dead socket both fail at once, and a half-sent message is never completed.
-    if (const int socket = socket_; socket >= 0) ::shutdown(socket, SHUT_RDWR);
+    if (const int socket = socket_; socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
     curl_easy_cleanup(curl_);
     curl_ = nullptr;
 }
@@ -255,7 +273,8 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     // final dot among them), so the call runs on a worker while this thread keeps the user
     // interface alive, reports progress and asks whether to cancel. A cancel cuts the socket,
     // which ends any wait of curl's at once.
-    if (Progress) Progress(progressFrom);
+    if (Progress)
+        Progress(progressFrom);
     // The worker says when it is done, so the caller waits no pump interval longer than curl.
     std::mutex doneMutex;
     std::condition_variable doneSignal;
@@ -277,18 +296,21 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
         }
         if (Progress && !transfer.payload.empty()) {
             const size_t sent = transfer.offset;
-            Progress(progressFrom + static_cast<std::int32_t>(static_cast<double>(sent) * (progressTo - progressFrom - 1) /
-                                                              static_cast<double>(transfer.payload.size())));
+            Progress(progressFrom +
+                     static_cast<std::int32_t>(static_cast<double>(sent) * (progressTo - progressFrom - 1) /
+                                               static_cast<double>(transfer.payload.size())));
         }
         // Asked at every step, also while the relay keeps silent after the whole message: the
         // user may always stop waiting. Dropping the connection before the relay confirmed the
         // final dot means it must not deliver (it may anyway; the user then gets a copy more).
         bool cancel = false;
-        if (QueryAction) QueryAction(cancel);
+        if (QueryAction)
+            QueryAction(cancel);
         if (cancel) {
             cancelled = true;
             aborting_ = true;
-            if (const int socket = socket_; socket >= 0) ::shutdown(socket, SHUT_RDWR);
+            if (const int socket = socket_; socket >= 0)
+                ::shutdown(socket, SHUT_RDWR);
             break;
         }
         nvx::sys::PumpEvents();  // what is pending; the wait above is the pause between steps
@@ -306,7 +328,8 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     }
 
     if (result == CURLE_OK) {
-        if (Progress) Progress(progressTo);
+        if (Progress)
+            Progress(progressTo);
         return true;
     }
     long response = 0;
@@ -317,7 +340,8 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     else if (response >= 400)
         // The relay's own words ("550 5.1.1 mailbox unknown") tell the user more than its code.
         Fail(static_cast<std::int32_t>(response),
-             transfer.refusal.rfind(std::to_string(response), 0) == 0 ? transfer.refusal : std::to_string(response),
+             transfer.refusal.rfind(std::to_string(response), 0) == 0 ? transfer.refusal
+                                                                      : std::to_string(response),
              detail);
     else
         Fail(static_cast<std::int32_t>(result), curl_easy_strerror(result), detail);

@@ -4,10 +4,12 @@
 
 namespace nvx::ras {
 
-std::int32_t FakeRasBackend::Dial(const std::string& entry, const std::string& userName, const std::string& password) {
+std::int32_t FakeRasBackend::Dial(const std::string& entry, const std::string& userName,
+                                  const std::string& password) {
     dials.push_back({entry, userName, password});
     dialledEntry_ = entry;
-    if (dialHandles.empty()) return 4711;
+    if (dialHandles.empty())
+        return 4711;
     const auto handle = dialHandles.front();
     dialHandles.pop_front();
     return handle;
@@ -27,8 +29,9 @@ RasStatus FakeRasBackend::GetConnectStatus(std::int32_t handle) {
 
 void FakeRasBackend::HangUp(std::int32_t handle) {
     hangUps.push_back(handle);
-    active.erase(std::remove_if(active.begin(), active.end(), [&](const auto& c) { return c.handle == handle; }),
-                 active.end());
+    active.erase(
+        std::remove_if(active.begin(), active.end(), [&](const auto& c) { return c.handle == handle; }),
+        active.end());
 }
 
 }  // namespace nvx::ras

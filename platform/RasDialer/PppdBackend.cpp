@@ -30,7 +30,8 @@ std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
     for (std::string word; in >> word;) {
-        if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
+        if (word.size() >= 2 && word.front() == '"' && word.back() == '"')
+            word = word.substr(1, word.size() - 2);
         words.push_back(word);
     }
     return words;
@@ -40,7 +41,8 @@ std::string UserOption(const fs::path& peerFile) {
     std::ifstream in(peerFile);
     for (std::string line; std::getline(in, line);) {
         const auto words = Words(line.substr(0, line.find('#')));
-        if (words.size() >= 2 && words[0] == "user") return words[1];
+        if (words.size() >= 2 && words[0] == "user")
+            return words[1];
     }
     return {};
 }
@@ -50,17 +52,20 @@ bool HasSecret(const fs::path& secretsFile, const std::string& user) {
     std::ifstream in(secretsFile);
     for (std::string line; std::getline(in, line);) {
         const auto words = Words(line.substr(0, line.find('#')));
-        if (words.size() >= 3 && words[0] == user) return true;
+        if (words.size() >= 3 && words[0] == user)
+            return true;
     }
     return false;
 }
 
 std::string IPv4Of(const std::string& interfaceName) {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return {};
+    if (getifaddrs(&list) != 0)
+        return {};
     std::string address;
     for (ifaddrs* it = list; it && address.empty(); it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || interfaceName != it->ifa_name) continue;
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || interfaceName != it->ifa_name)
+            continue;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
         address = text;
@@ -73,7 +78,8 @@ std::string IPv4Of(const std::string& interfaceName) {
 bool ReadLinkFile(const fs::path& file, std::int32_t& pid, std::string& interfaceName) {
     std::ifstream in(file);
     std::string pidLine;
-    if (!std::getline(in, pidLine) || !std::getline(in, interfaceName)) return false;
+    if (!std::getline(in, pidLine) || !std::getline(in, interfaceName))
+        return false;
     try {
         pid = std::stoi(pidLine);
     } catch (...) {
@@ -107,24 +113,29 @@ RasStatus StatusOfPppdExit(int exitCode) {
         {12, {629, "The connection was closed because it was idle."}},
         {13, {629, "The connection was closed because its time limit was reached."}},
         {14, {651, "The remote computer called back; no call-back is expected."}},
-        {15, {718, "The connection was terminated because the remote computer did not respond in a timely manner."}},
+        {15,
+         {718,
+          "The connection was terminated because the remote computer did not respond in a timely manner."}},
         {16, {628, "The modem hung up."}},
         {17, {737, "Loopback detected."}},
-        {18, {692, "There was a hardware failure in the modem (or other connecting device): its init script failed."}},
+        {18,
+         {692,
+          "There was a hardware failure in the modem (or other connecting device): its init script failed."}},
         {19, {691, "Access was denied because the user name or password is not valid."}},
     };
     if (const auto known = kMeanings.find(exitCode); known != kMeanings.end())
         return {known->second.error, RASCS_Disconnected, known->second.text};
     return {651, RASCS_Disconnected,
-            "The modem (or other connecting device) has reported an error (pppd exit code " + std::to_string(exitCode) +
-                ")."};
+            "The modem (or other connecting device) has reported an error (pppd exit code " +
+                std::to_string(exitCode) + ")."};
 }
 
 PppdBackend::PppdBackend(PppdPaths paths) : paths_(std::move(paths)) {}
 
 PppdBackend::~PppdBackend() {
     for (const auto& [pid, entry] : dials_)
-        if (!exitStatus_.count(pid)) waitpid(pid, nullptr, WNOHANG);
+        if (!exitStatus_.count(pid))
+            waitpid(pid, nullptr, WNOHANG);
 }
 
 std::string PppdBackend::PeersDir() const {
@@ -147,7 +158,8 @@ std::vector<RasEntryInfo> PppdBackend::Entries() {
     std::error_code error;
     const fs::path peers = PeersDir();
     for (const auto& file : fs::directory_iterator(peers, error)) {
-        if (!file.is_regular_file(error)) continue;
+        if (!file.is_regular_file(error))
+            continue;
         RasEntryInfo info;
         info.name = file.path().filename().string();
         info.userName = UserOption(file.path());
@@ -165,27 +177,34 @@ std::vector<RasActiveConnection> PppdBackend::ActiveConnections() {
     std::error_code error;
     for (const auto& file : fs::directory_iterator(paths_.runDir, error)) {
         const std::string name = file.path().filename().string();
-        if (name.rfind("ppp-", 0) != 0 || file.path().extension() != ".pid") continue;
+        if (name.rfind("ppp-", 0) != 0 || file.path().extension() != ".pid")
+            continue;
         std::int32_t pid = 0;
         std::string interfaceName;
-        if (!ReadLinkFile(file.path(), pid, interfaceName) || kill(pid, 0) != 0) continue;
+        if (!ReadLinkFile(file.path(), pid, interfaceName) || kill(pid, 0) != 0)
+            continue;
         const std::string address = IPv4Of(interfaceName);
-        if (address.empty()) continue;
+        if (address.empty())
+            continue;
         active.push_back({name.substr(4, name.size() - 8), address, pid});
     }
     return active;
 }
 
-std::int32_t PppdBackend::Dial(const std::string& entry, const std::string& userName, const std::string& password) {
-    if (!Available() || !IsEntry(entry)) return 0;
+std::int32_t PppdBackend::Dial(const std::string& entry, const std::string& userName,
+                               const std::string& password) {
+    if (!Available() || !IsEntry(entry))
+        return 0;
     std::vector<std::string> args = {paths_.pppd, "call", entry, "linkname", entry, "nodetach"};
-    if (!userName.empty()) args.insert(args.end(), {"user", userName});
+    if (!userName.empty())
+        args.insert(args.end(), {"user", userName});
     const bool typedPassword = !password.empty() && password != kStoredSecretMark;
     int passwordPipe[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (typedPassword) {
-        if (pipe(passwordPipe) != 0) return 0;
+        if (pipe(passwordPipe) != 0)
+            return 0;
         args.insert(args.end(), {"plugin", "passwordfd.so", "passwordfd", "3"});
         posix_spawn_file_actions_adddup2(&actions, passwordPipe[0], 3);
         posix_spawn_file_actions_addclose(&actions, passwordPipe[1]);
@@ -204,14 +223,16 @@ std::int32_t PppdBackend::Dial(const std::string& entry, const std::string& user
         }
         close(passwordPipe[1]);
     }
-    if (rc != 0) return 0;
+    if (rc != 0)
+        return 0;
     dials_[pid] = entry;
     return pid;
 }
 
 RasStatus PppdBackend::GetConnectStatus(std::int32_t handle) {
     const auto dial = dials_.find(handle);
-    if (dial == dials_.end()) return {6, RASCS_Disconnected, "The handle is not a dial of this program."};
+    if (dial == dials_.end())
+        return {6, RASCS_Disconnected, "The handle is not a dial of this program."};
     if (!exitStatus_.count(handle)) {
         int status = 0;
         if (waitpid(handle, &status, WNOHANG) == handle)
@@ -240,7 +261,8 @@ void PppdBackend::HangUp(std::int32_t handle) {
     // Only a pppd that this program started or that runs a dial-up link may be stopped.
     bool ours = dials_.count(handle) && !exitStatus_.count(handle);
     for (const auto& connection : ActiveConnections()) ours |= connection.handle == handle;
-    if (ours && handle > 0) kill(handle, SIGTERM);
+    if (ours && handle > 0)
+        kill(handle, SIGTERM);
 }
 
 }  // namespace nvx::ras

@@ -13,14 +13,18 @@ std::shared_ptr<RasBackend>& Installed() {
 }  // namespace
 
 std::shared_ptr<RasBackend> CurrentRasBackend() {
-    if (!Installed()) Installed() = std::make_shared<PppdBackend>();
+    if (!Installed())
+        Installed() = std::make_shared<PppdBackend>();
     return Installed();
 }
 
-void SetRasBackend(std::shared_ptr<RasBackend> backend) { Installed() = std::move(backend); }
+void SetRasBackend(std::shared_ptr<RasBackend> backend) {
+    Installed() = std::move(backend);
+}
 
 std::shared_ptr<RasConnection> RasConnections::Item(std::int32_t index) const {
-    if (index < 0 || index >= Count()) return nullptr;
+    if (index < 0 || index >= Count())
+        return nullptr;
     return std::make_shared<RasConnection>(backend_, active_[static_cast<size_t>(index)]);
 }
 
@@ -39,13 +43,15 @@ bool RasEntry::Dial(bool&, const std::string& userName, const std::string& passw
 }
 
 std::shared_ptr<RasEntry> RasEntries::Item(std::int32_t index) const {
-    if (index < 0 || index >= Count()) return nullptr;
+    if (index < 0 || index >= Count())
+        return nullptr;
     return entries_[static_cast<size_t>(index)];
 }
 
 RasEntries RasSession::Entries() {
     std::vector<std::shared_ptr<RasEntry>> entries;
-    for (auto& info : backend_->Entries()) entries.push_back(std::make_shared<RasEntry>(backend_, std::move(info)));
+    for (auto& info : backend_->Entries())
+        entries.push_back(std::make_shared<RasEntry>(backend_, std::move(info)));
     return RasEntries(std::move(entries));
 }
 

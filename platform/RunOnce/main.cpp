@@ -7,8 +7,10 @@
 int main() {
     int failures = 0;
     for (const auto& entry : nvx::runonce::RunOnceCommands()) {
-        if (entry.started) continue;
-        std::fprintf(stderr, "nvx-runonce: could not start \"%s\" (%s)\n", entry.command.c_str(), entry.valueName.c_str());
+        if (entry.started)
+            continue;
+        std::fprintf(stderr, "nvx-runonce: could not start \"%s\" (%s)\n", entry.command.c_str(),
+                     entry.valueName.c_str());
         ++failures;
     }
     return failures == 0 ? 0 : 1;

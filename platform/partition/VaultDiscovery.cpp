@@ -45,8 +45,12 @@ void DefaultLog(const std::string& line) {
 
 }  // namespace
 
-DiscoveredVault::DiscoveredVault(std::string folder, std::shared_ptr<Mounter> mounter, bool mountedByUs, LogLine log)
-    : folder_(std::move(folder)), mounter_(std::move(mounter)), mountedByUs_(mountedByUs), log_(std::move(log)) {}
+DiscoveredVault::DiscoveredVault(std::string folder, std::shared_ptr<Mounter> mounter, bool mountedByUs,
+                                 LogLine log)
+    : folder_(std::move(folder)),
+      mounter_(std::move(mounter)),
+      mountedByUs_(mountedByUs),
+      log_(std::move(log)) {}
 
 DiscoveredVault::~DiscoveredVault() {
     if (!mountedByUs_)
@@ -60,8 +64,8 @@ DiscoveredVault::~DiscoveredVault() {
     log_("vault: unmounted " + folder_);
 }
 
-std::unique_ptr<DiscoveredVault> DiscoverVault(const DiscoveryOptions& options, std::shared_ptr<Mounter> mounter,
-                                               const LogLine& log) {
+std::unique_ptr<DiscoveredVault> DiscoverVault(const DiscoveryOptions& options,
+                                               std::shared_ptr<Mounter> mounter, const LogLine& log) {
     const auto disks = options.disks.empty() ? WholeDisks() : options.disks;
     std::vector<std::string> skipped;
     const auto candidates = FindCandidates(disks, options.label, &skipped);
@@ -74,7 +78,8 @@ std::unique_ptr<DiscoveredVault> DiscoverVault(const DiscoveryOptions& options, 
     const Candidate& chosen = candidates.front();
     std::vector<std::string> others;
     for (size_t i = 1; i < candidates.size(); ++i) others.push_back(candidates[i].Describe());
-    log("vault: using " + chosen.Describe() + (chosen.byLabel ? ", found by its label" : ", found by its type") +
+    log("vault: using " + chosen.Describe() +
+        (chosen.byLabel ? ", found by its label" : ", found by its type") +
         (others.empty() ? "" : "; also found " + Join(others)));
 
     if (auto mountPoint = FindMountPoint(chosen, options.mountinfo)) {
@@ -106,7 +111,7 @@ struct AutoState {
     std::shared_ptr<Mounter> mounter;
     std::string mountFolder;  // a test's, instead of the options'
     LogLine log;
-    std::string problem;      // the last line logged by a discovery that found nothing
+    std::string problem;  // the last line logged by a discovery that found nothing
 };
 
 AutoState& State() {
@@ -115,7 +120,8 @@ AutoState& State() {
 }
 
 bool Same(const DiscoveryOptions& a, const DiscoveryOptions& b) {
-    return a.label == b.label && a.disks == b.disks && a.mountinfo == b.mountinfo && a.mountFolder == b.mountFolder;
+    return a.label == b.label && a.disks == b.disks && a.mountinfo == b.mountinfo &&
+           a.mountFolder == b.mountFolder;
 }
 
 }  // namespace
@@ -132,11 +138,12 @@ std::optional<std::string> AutoVaultFolder(const DiscoveryOptions& given) {
             state.mounter = MakeLibmountMounter();
         // The found Vault keeps the log for its unmount: nothing here may be captured by reference.
         auto last = std::make_shared<std::string>();
-        state.found = DiscoverVault(options, state.mounter,
-                                    [last, log = state.log ? state.log : LogLine(DefaultLog)](const std::string& line) {
-                                        *last = line;
-                                        log(line);
-                                    });
+        state.found =
+            DiscoverVault(options, state.mounter,
+                          [last, log = state.log ? state.log : LogLine(DefaultLog)](const std::string& line) {
+                              *last = line;
+                              log(line);
+                          });
         state.problem = state.found ? "" : last->substr(last->rfind("vault: ", 0) == 0 ? 7 : 0);
         state.options = options;
         state.tried = true;

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <cstring>
 #include <utility>
 
 #include "nvx/files/ReplaceFile.h"
@@ -139,8 +139,9 @@ Status HiveFile::Snapshot(std::shared_ptr<const Key>& root) const {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return SystemFailure(errno, ERROR_CANTREAD, file_, "cannot be read");
-    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
-                                info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+    const FileIdentity identity{info.st_dev,         info.st_ino,          info.st_size,
+                                info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
+                                info.st_ctim.tv_nsec};
     {
         std::lock_guard lock(SnapshotMutex());
         if (const auto kept = Snapshots().find(file_.string());
@@ -219,8 +220,9 @@ Status HiveFile::Update(const Change& change) const {
         if (errno != EWOULDBLOCK && errno != EINTR)
             return SystemFailure(errno, ERROR_CANTWRITE, file_, "cannot be locked");
         if (std::chrono::steady_clock::now() >= deadline)
-            return Failure(ERROR_CANTWRITE, file_,
-                           "another program has held its lock (" + lockPath + ") too long; nothing was written");
+            return Failure(
+                ERROR_CANTWRITE, file_,
+                "another program has held its lock (" + lockPath + ") too long; nothing was written");
         std::this_thread::sleep_for(kLockRetry);
     }
 
@@ -245,8 +247,8 @@ void HiveFile::RemoveAbandonedTemporaries() const {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + kTemporarySuffixLength || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.substr(prefix.size()) == "lock")
+        if (name.size() != prefix.size() + kTemporarySuffixLength ||
+            name.compare(0, prefix.size(), prefix) != 0 || name.substr(prefix.size()) == "lock")
             continue;
         struct stat info {};
         if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())

@@ -11,7 +11,8 @@ namespace {
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
@@ -19,8 +20,10 @@ std::string Trim(const std::string& text) {
 // "~" is the home of the user the program runs for: under pkexec or sudo the invoking user's,
 // not root's.
 std::string ExpandHome(const std::string& value) {
-    if (value.rfind("~/", 0) != 0) return value;
-    if (const auto user = FindInvokingUser(); user && !user->home.empty()) return user->home + value.substr(1);
+    if (value.rfind("~/", 0) != 0)
+        return value;
+    if (const auto user = FindInvokingUser(); user && !user->home.empty())
+        return user->home + value.substr(1);
     const char* home = std::getenv("HOME");
     return std::string(home ? home : "") + value.substr(1);
 }
@@ -32,9 +35,11 @@ std::map<std::string, std::string> ReadKeyValues(const std::string& path) {
     std::string line;
     while (std::getline(in, line)) {
         line = Trim(line);
-        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') continue;
+        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[')
+            continue;
         const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos)
+            continue;
         values[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
     }
     return values;
@@ -55,7 +60,8 @@ const std::vector<SettingKey>& SettingKeys() {
         {"peers_dir", "NVX_PEERS_DIR", "/etc/ppp/peers", &Settings::peersDir},
         {"update_state", "NVX_UPDATE_STATE", "/var/lib/nvxwin/update-state", &Settings::updateState},
         {"engine_folder", "NVX_ENGINE_FOLDER", "", &Settings::engineFolder},
-        {"bios_password_file", "NVX_BIOS_PASSWORD_FILE", "/etc/nvxwin/bios-password", &Settings::biosPasswordFile},
+        {"bios_password_file", "NVX_BIOS_PASSWORD_FILE", "/etc/nvxwin/bios-password",
+         &Settings::biosPasswordFile},
         {"bios_password_hash", "NVX_BIOS_PASSWORD_HASH", "", &Settings::biosPasswordHash},
     };
     return keys;
@@ -71,8 +77,10 @@ Settings LoadSettings() {
     Settings settings;
     for (const auto& key : SettingKeys()) {
         std::string value = key.fallback;
-        if (auto it = fromFile.find(key.name); it != fromFile.end()) value = it->second;
-        if (const char* env = std::getenv(key.environment)) value = env;
+        if (auto it = fromFile.find(key.name); it != fromFile.end())
+            value = it->second;
+        if (const char* env = std::getenv(key.environment))
+            value = env;
         settings.*key.member = ExpandHome(value);
     }
     return settings;

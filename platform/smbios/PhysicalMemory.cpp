@@ -33,7 +33,8 @@ int OpenSourceFile(const std::string& path, bool deviceToo) {
     if (fd < 0)
         return -1;
     struct stat info {};
-    const bool usable = ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || (deviceToo && S_ISCHR(info.st_mode)));
+    const bool usable =
+        ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || (deviceToo && S_ISCHR(info.st_mode)));
     if (!usable || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;

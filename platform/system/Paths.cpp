@@ -6,7 +6,8 @@
 namespace nvx::sys {
 
 std::string ProgramFolder() {
-    if (const char* override = std::getenv("NVX_BIN_DIR"); override && *override) return override;
+    if (const char* override = std::getenv("NVX_BIN_DIR"); override && *override)
+        return override;
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string(".") : exe.parent_path().string();

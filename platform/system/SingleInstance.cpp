@@ -20,8 +20,8 @@ std::vector<std::string> LockPaths(const std::string& applicationName) {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         paths.push_back(std::string(runtime) + "/" + applicationName + ".lock");
     const char* tmp = std::getenv("TMPDIR");
-    paths.push_back(std::string(tmp && *tmp ? tmp : "/tmp") + "/" + applicationName + "-" + std::to_string(getuid()) +
-                    ".lock");
+    paths.push_back(std::string(tmp && *tmp ? tmp : "/tmp") + "/" + applicationName + "-" +
+                    std::to_string(getuid()) + ".lock");
     if (const char* home = std::getenv("HOME"); home && *home) {
         const std::string cache = std::string(home) + "/.cache";
         ::mkdir(cache.c_str(), 0700);
@@ -49,12 +49,15 @@ SingleInstance::SingleInstance(const std::string& applicationName) {
     for (const auto& path : LockPaths(applicationName))
         if ((fd_ = OpenOwnLockFile(path)) >= 0)
             break;
-    if (fd_ < 0) return;  // cannot tell: let the program start
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) previous_ = true;
+    if (fd_ < 0)
+        return;  // cannot tell: let the program start
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        previous_ = true;
 }
 
 SingleInstance::~SingleInstance() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace nvx::sys

@@ -16,7 +16,8 @@ namespace nvx::test {
 
 PeerProcess::PeerProcess(const std::vector<std::string>& argv) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -36,7 +37,8 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv) {
     while (line.find('\n') == std::string::npos && poll(&fd, 1, 20000) > 0) {
         char buffer[256];
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         line.append(buffer, static_cast<size_t>(n));
     }
     close(pipeFds[0]);
@@ -55,7 +57,9 @@ PeerProcess::~PeerProcess() {
     }
 }
 
-std::string PeersFolder() { return NVX_TEST_PEERS_DIR; }
+std::string PeersFolder() {
+    return NVX_TEST_PEERS_DIR;
+}
 
 ReceivedMail ReadReceivedMail(const std::filesystem::path& message, const std::filesystem::path& workFolder) {
     const std::string script = PeersFolder() + "/read_mail.py";

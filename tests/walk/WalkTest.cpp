@@ -9,8 +9,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -309,7 +309,7 @@ TEST_F(Walk, OnAFullVaultEveryFailureIsShownAndNothingIsScheduled) {
     DemoWorld();
     ui->onMessage = [this](const ui::ScriptedUi::Message& message) {
         const auto icon = (message.style & ui::kIconMask) == ui::vbCritical ? QMessageBox::Critical
-                                                                             : QMessageBox::Information;
+                                                                            : QMessageBox::Information;
         QMessageBox box(icon, QString::fromStdString(message.title), QString::fromStdString(message.prompt));
         box.show();
         Picture(box, "message");
@@ -318,7 +318,9 @@ TEST_F(Walk, OnAFullVaultEveryFailureIsShownAndNothingIsScheduled) {
     frmMain* main = Start("viewst");
     ASSERT_NE(main, nullptr);
     // The BIOS image comes down while there is room, so that the flash has an image to schedule.
-    modal["frmBIOSDownLoad"] = [](QDialog& dialog) { static_cast<frmBIOSDownLoad&>(dialog).OKButton->click(); };
+    modal["frmBIOSDownLoad"] = [](QDialog& dialog) {
+        static_cast<frmBIOSDownLoad&>(dialog).OKButton->click();
+    };
     main->tbrMenu_ButtonClick(7);
     ASSERT_NE(vault.read("BIOS.INI").find("NewVersion=R0116"), std::string::npos);
 

@@ -28,12 +28,14 @@ IPConfigFactory& Factory() {
 }
 
 LogonAnswer AskLogon(const nvx::ras::RasEntry& entry) {
-    if (!Prompt()) return {};
+    if (!Prompt())
+        return {};
     return Prompt()(entry.EntryName(), entry.UserName(), entry.Password());
 }
 
 std::unique_ptr<nvx::smtp::IPConfig> MakeIPConfig() {
-    if (Factory()) return Factory()();
+    if (Factory())
+        return Factory()();
     return std::make_unique<nvx::smtp::IPConfig>();
 }
 
@@ -42,7 +44,8 @@ std::unique_ptr<nvx::smtp::IPConfig> MakeIPConfig() {
 template <typename Call>
 void CallSupport(std::int16_t& status, Call call) {
     const auto library = nvx::wsp::BoundLibrary();
-    if (!library) return;
+    if (!library)
+        return;
     try {
         status = call(*library);
     } catch (...) {
@@ -51,12 +54,18 @@ void CallSupport(std::int16_t& status, Call call) {
 
 std::int32_t ProgressOfState(std::int32_t state) {
     switch (state) {
-        case nvx::ras::RASCS_ConnectDevice: return 50;
-        case nvx::ras::RASCS_Authenticate: return 60;
-        case nvx::ras::RASCS_AuthNotify: return 80;
-        case nvx::ras::RASCS_AuthProject: return 70;
-        case nvx::ras::RASCS_Connected: return 90;
-        default: return -1;
+        case nvx::ras::RASCS_ConnectDevice:
+            return 50;
+        case nvx::ras::RASCS_Authenticate:
+            return 60;
+        case nvx::ras::RASCS_AuthNotify:
+            return 80;
+        case nvx::ras::RASCS_AuthProject:
+            return 70;
+        case nvx::ras::RASCS_Connected:
+            return 90;
+        default:
+            return -1;
     }
 }
 
@@ -66,16 +75,22 @@ bool WasAuthenticating(std::int32_t state) {
 
 }  // namespace
 
-void SetLogonPrompt(LogonPrompt prompt) { Prompt() = std::move(prompt); }
-void SetIPConfigFactory(IPConfigFactory factory) { Factory() = std::move(factory); }
+void SetLogonPrompt(LogonPrompt prompt) {
+    Prompt() = std::move(prompt);
+}
+void SetIPConfigFactory(IPConfigFactory factory) {
+    Factory() = std::move(factory);
+}
 
 void Connection::RaiseProgress(std::int32_t value) {
-    if (Progress) Progress(value);
+    if (Progress)
+        Progress(value);
 }
 
 bool Connection::CancelRequested() {
     bool cancel = false;
-    if (QueryAction) QueryAction(cancel);
+    if (QueryAction)
+        QueryAction(cancel);
     return cancel;
 }
 
@@ -101,7 +116,8 @@ std::int32_t Connection::LanProcedure(std::string& address) {
         config = MakeIPConfig();
     } catch (...) {
     }
-    if (config && !config->LanPresent()) return kNoLan;
+    if (config && !config->LanPresent())
+        return kNoLan;
 
     // One status receives the answers of all three routines; it starts at "no network", so a
     // missing library ends the search at once.
@@ -117,8 +133,10 @@ std::int32_t Connection::LanProcedure(std::string& address) {
         ++scans;
         if (config) {
             for (const auto& adapter : config->Adapters()) {
-                if (adapter->Excluded) continue;
-                CallSupport(status, [&](nvx::wsp::Library& l) { return l.isConnectionUp(adapter->IPAddress); });
+                if (adapter->Excluded)
+                    continue;
+                CallSupport(status,
+                            [&](nvx::wsp::Library& l) { return l.isConnectionUp(adapter->IPAddress); });
                 if (status == 0) {
                     address = adapter->IPAddress;
                     break;
@@ -131,7 +149,8 @@ std::int32_t Connection::LanProcedure(std::string& address) {
             CallSupport(status, [](nvx::wsp::Library& l) { return l.freeMemorySP(); });
     }
     CallSupport(status, [](nvx::wsp::Library& l) { return l.freeMemorySP(); });
-    if (config) config->Close();
+    if (config)
+        config->Close();
     return address.empty() ? kNoWorkingAdapter : kReady;
 }
 
@@ -147,7 +166,8 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
     // The logon prompt; false when the user cancelled it.
     auto promptForCredentials = [&](const nvx::ras::RasEntry& entry) {
         const auto answer = AskLogon(entry);
-        if (answer.Cancelled) return false;
+        if (answer.Cancelled)
+            return false;
         userName = answer.UserName;
         password = answer.Password;
         userHeld = true;
@@ -155,13 +175,15 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
         return true;
     };
     auto hangUpDial = [&] {
-        if (handle != 0) session.Connections().HangUp(handle);
+        if (handle != 0)
+            session.Connections().HangUp(handle);
         handle = 0;
     };
 
     for (;;) {  // one pass per dial; a refused password with a new one from the prompt redials
         if (session.Available()) {
-            if (entryName.empty()) return kNoPhonebookEntry;
+            if (entryName.empty())
+                return kNoPhonebookEntry;
 
             auto active = session.Connections();
             if (active.Count() >= 1) {
@@ -173,7 +195,8 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                 std::shared_ptr<nvx::ras::RasEntry> entry;
                 auto entries = session.Entries();
                 for (std::int32_t i = 0; i < entries.Count() && !entry; ++i)
-                    if (entries.Item(i)->EntryName() == entryName) entry = entries.Item(i);
+                    if (entries.Item(i)->EntryName() == entryName)
+                        entry = entries.Item(i);
                 RaiseProgress(10);
                 if (entry) {
                     if (!userHeld) {
@@ -190,7 +213,8 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                     RaiseProgress(20);
                     nvx::sys::Sleep(milliseconds(5000));
                     RaiseProgress(30);
-                    if (handle == 0) break;  // to the hang-up and -6
+                    if (handle == 0)
+                        break;  // to the hang-up and -6
                     RaiseProgress(35);
 
                     bool redial = false;
@@ -200,12 +224,13 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                         session.Connections().GetConnectStatus(handle, error, state, errorText);
                         if (error == kStatusStillDialling) {
                             nvx::sys::Sleep(milliseconds(1000));
-                            if (++stillDiallingReplies < kMaxStillDiallingReplies) continue;
+                            if (++stillDiallingReplies < kMaxStillDiallingReplies)
+                                continue;
                         }
                         if (state != lastState) {
-                            const bool authenticationFailed =
-                                (state == nvx::ras::RASCS_OpenPort || state == nvx::ras::RASCS_Disconnected) &&
-                                WasAuthenticating(lastState);
+                            const bool authenticationFailed = (state == nvx::ras::RASCS_OpenPort ||
+                                                               state == nvx::ras::RASCS_Disconnected) &&
+                                                              WasAuthenticating(lastState);
                             // Remember the state before a redial too: otherwise the new dial's
                             // first "open port" would read as a second refused password.
                             lastState = state;
@@ -216,11 +241,13 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                                     errorDescription_ = "Invalid password";
                                     return kAuthenticationFailed;
                                 }
-                                if (!promptForCredentials(*entry)) return kCancelled;
+                                if (!promptForCredentials(*entry))
+                                    return kCancelled;
                                 redial = true;
                                 break;
                             }
-                            if (const auto value = ProgressOfState(state); value >= 0) RaiseProgress(value);
+                            if (const auto value = ProgressOfState(state); value >= 0)
+                                RaiseProgress(value);
                         }
                         if (error != 0 && error != nvx::ras::kPending) {
                             errorCode_ = error;
@@ -228,7 +255,8 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                             break;
                         }
                         if (state == nvx::ras::RASCS_Connected) {
-                            if (auto first = session.Connections(0)) address = first->IPAddress();
+                            if (auto first = session.Connections(0))
+                                address = first->IPAddress();
                             break;
                         }
                         nvx::sys::PumpEvents();
@@ -237,21 +265,25 @@ std::int32_t Connection::DialUpProcedure(const std::string& entryName, std::stri
                             return kCancelled;
                         }
                     }
-                    if (redial) continue;
+                    if (redial)
+                        continue;
                 }
             }
         }
         break;
     }
-    if (!address.empty()) return kReady;
+    if (!address.empty())
+        return kReady;
     hangUpDial();
     return kNotDialled;
 }
 
 void Connection::CloseConnection(const std::string& ConnectionType, const std::string& PhoneBookEntry) {
-    if (ConnectionType != "1" || keepConnected_) return;
+    if (ConnectionType != "1" || keepConnected_)
+        return;
     RasSession session;
-    if (!session.Available()) return;
+    if (!session.Available())
+        return;
     auto active = session.Connections();
     for (std::int32_t i = 0; i < active.Count(); ++i) {
         auto connection = active.Item(i);

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kSerialField = 10;
 
-bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsUtf8Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Character count of `text`: UTF-8 characters when the text is UTF-8 (texts of the table),
 // bytes otherwise (firmware strings).
@@ -25,7 +27,8 @@ std::vector<std::string> Characters(const std::string& text) {
         size_t length = 1;
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead >= 0xC0) {
-            while (i + length < text.size() && IsUtf8Continuation(static_cast<unsigned char>(text[i + length])))
+            while (i + length < text.size() &&
+                   IsUtf8Continuation(static_cast<unsigned char>(text[i + length])))
                 ++length;
         }
         characters.push_back(text.substr(i, length));
@@ -46,20 +49,25 @@ std::string WithoutLineBreaks(std::string text) {
 std::string SupportTicketSubject(const std::string& identification, const std::string& serialNumber) {
     auto characters = Characters(WithoutLineBreaks(serialNumber));
     std::string field;
-    if (characters.size() < kSerialField) field.assign(kSerialField - characters.size(), ' ');
+    if (characters.size() < kSerialField)
+        field.assign(kSerialField - characters.size(), ' ');
     characters.resize(std::min<size_t>(characters.size(), kSerialField));
     for (const auto& c : characters) field += c;
     return "Nvx SupportTicket PC ID=" + WithoutLineBreaks(identification) + " SN=" + field;
 }
 
-std::string ConnectionErrorText(const std::string& connectionType, std::int32_t code, const std::string& text) {
-    if (connectionType == "1") return "RAS : (" + std::to_string(code) + ") " + text;
-    if (connectionType == "0") return "LAN : (-1) LAN Not Found";
+std::string ConnectionErrorText(const std::string& connectionType, std::int32_t code,
+                                const std::string& text) {
+    if (connectionType == "1")
+        return "RAS : (" + std::to_string(code) + ") " + text;
+    if (connectionType == "0")
+        return "LAN : (-1) LAN Not Found";
     return {};
 }
 
 void INVXWSendMail::RaiseProgress(double value) {
-    if (Progress) Progress(static_cast<std::int32_t>(std::lround(value)));
+    if (Progress)
+        Progress(static_cast<std::int32_t>(std::lround(value)));
 }
 
 bool INVXWSendMail::SendMail(const VaultNetwork& pNetworkInfo, const VaultSupportTicket& pSupportTicket,
@@ -75,14 +83,17 @@ bool INVXWSendMail::SendMail(const VaultNetwork& pNetworkInfo, const VaultSuppor
         errorCode_ = 51;
         errorDescription_ = error.what();
     }
-    if (errorCode_ == kCancelled) errorDescription_ = "(-2) User cancelled";
+    if (errorCode_ == kCancelled)
+        errorDescription_ = "(-2) User cancelled";
     RaiseProgress(1000);
     return errorCode_ == kSent;
 }
 
-void INVXWSendMail::Send(const VaultNetwork& network, const VaultSupportTicket& ticket, const VaultSystem& system) {
+void INVXWSendMail::Send(const VaultNetwork& network, const VaultSupportTicket& ticket,
+                         const VaultSystem& system) {
     bool cancel = false;
-    if (QueryAction) QueryAction(cancel);
+    if (QueryAction)
+        QueryAction(cancel);
     if (cancel) {
         errorCode_ = kCancelled;
         return;
@@ -90,14 +101,16 @@ void INVXWSendMail::Send(const VaultNetwork& network, const VaultSupportTicket& 
 
     Connection connection;
     connection.QueryAction = [this](bool& c) {
-        if (QueryAction) QueryAction(c);
+        if (QueryAction)
+            QueryAction(c);
     };
     connection.Progress = [this](std::int32_t p) { RaiseProgress(p * 5.0); };
     std::string address;
-    const std::int32_t result = connection.GetConnection(network.ConnectionType(), network.Phonebook(), address);
+    const std::int32_t result =
+        connection.GetConnection(network.ConnectionType(), network.Phonebook(), address);
     if (network.ConnectionType() == "0" || network.ConnectionType() == "1")
-        errorDescription_ =
-            ConnectionErrorText(network.ConnectionType(), connection.ErrorCode(), connection.ErrorDescription());
+        errorDescription_ = ConnectionErrorText(network.ConnectionType(), connection.ErrorCode(),
+                                                connection.ErrorDescription());
     if (result < 0) {
         errorCode_ = result;
         return;
@@ -106,7 +119,8 @@ void INVXWSendMail::Send(const VaultNetwork& network, const VaultSupportTicket& 
     {
         nvx::smtp::SMTPSession smtp;
         smtp.QueryAction = [this](bool& c) {
-            if (QueryAction) QueryAction(c);
+            if (QueryAction)
+                QueryAction(c);
         };
         smtp.Progress = [this](std::int32_t p) { RaiseProgress(500 + p * 5.0); };
         if (smtp.Connect(network.SMTPServer(), address, "25")) {
@@ -126,9 +140,10 @@ void INVXWSendMail::Send(const VaultNetwork& network, const VaultSupportTicket& 
         } else if (smtp.WasCancelled()) {
             errorCode_ = kCancelled;
         } else {
-            errorDescription_ = smtp.ErrorNumber() == nvx::smtp::SMTPSession::kTimeOut
-                                    ? "SMTP : Connection Error - (-10) Time out"
-                                    : "SMTP : Connection Error - (" + smtp.ErrorText() + ") " + smtp.ErrorDetail();
+            errorDescription_ =
+                smtp.ErrorNumber() == nvx::smtp::SMTPSession::kTimeOut
+                    ? "SMTP : Connection Error - (-10) Time out"
+                    : "SMTP : Connection Error - (" + smtp.ErrorText() + ") " + smtp.ErrorDetail();
             errorCode_ = kSmtpFailed;
         }
     }

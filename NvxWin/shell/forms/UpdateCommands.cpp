@@ -44,8 +44,9 @@ void RestartAndEnd(frmMain& main, const std::string& reason) {
         main.close();
         return;
     }
-    forms::ErrorBox("The computer could not be restarted: its restart command failed. Restart it "
-                    "yourself; the update runs at the next start.");
+    forms::ErrorBox(
+        "The computer could not be restarted: its restart command failed. Restart it "
+        "yourself; the update runs at the next start.");
 }
 
 // An off-line run that could not be scheduled: "Update Failed" and why.

@@ -22,8 +22,8 @@
 namespace nvxwin {
 namespace {
 
-using forms::FromVault;
 using forms::DialogClientSize;
+using forms::FromVault;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;

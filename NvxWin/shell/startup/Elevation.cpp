@@ -117,15 +117,18 @@ Elevation ElevateThroughPolkit(const ElevationContext& context, std::string* rea
         status = RunAndWaitFor(argv);
     }
     switch (status) {
-    case kNoPkexec:
-        return refuse("pkexec, which asks for the administrator's password, cannot be started: install the "
-                      "package pkexec.");
-    case kPkexecDismissed:
-    case kPkexecNotAuthorized:
-        return refuse("The administrator's password was not given: authentication was cancelled or refused "
-                      "(pkexec exit " + std::to_string(status) + ").");
-    default:
-        return Elevation::Ran;
+        case kNoPkexec:
+            return refuse(
+                "pkexec, which asks for the administrator's password, cannot be started: install the "
+                "package pkexec.");
+        case kPkexecDismissed:
+        case kPkexecNotAuthorized:
+            return refuse(
+                "The administrator's password was not given: authentication was cancelled or refused "
+                "(pkexec exit " +
+                std::to_string(status) + ").");
+        default:
+            return Elevation::Ran;
     }
 }
 

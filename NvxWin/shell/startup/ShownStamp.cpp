@@ -1,5 +1,6 @@
 #include "nvxwin/ShownStamp.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace nvxwin {
 namespace {

@@ -12,6 +12,7 @@
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
 #include "nvxwin/AppState.h"
+#include "nvxwin/Elevation.h"
 #include "nvxwin/TerminationSignals.h"
 #include "nvxwin/Texts.h"
 #include "nvxwin/UserFolder.h"
@@ -23,7 +24,6 @@
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"
-#include "nvxwin/Elevation.h"
 
 namespace nvxwin {
 namespace {

@@ -116,7 +116,8 @@ private:
 
 // The condition for as long as the result lives; null when it cannot be made here (a read-only
 // Vault for root without mount rights, where a folder's mode stops nothing).
-inline std::shared_ptr<UnwritableVault> MakeUnwritable(const std::filesystem::path& folder, UnwritableVault::Kind kind) {
+inline std::shared_ptr<UnwritableVault> MakeUnwritable(const std::filesystem::path& folder,
+                                                       UnwritableVault::Kind kind) {
     auto vault = std::make_shared<UnwritableVault>(folder, kind);
     return vault->How().empty() ? nullptr : vault;
 }

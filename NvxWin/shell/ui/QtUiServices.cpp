@@ -18,13 +18,17 @@
 namespace nvxwin::ui {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The text table's captions of the standard buttons, in the user's language. Buttons the table
 // has no text for (Abort, Retry, Ignore) keep Qt's own caption, which Qt's translations cover.
 void CaptionFromTable(QAbstractButton* button, QMessageBox::StandardButton kind) {
-    static const std::pair<QMessageBox::StandardButton, long> numbers[] = {
-        {QMessageBox::Ok, 1600}, {QMessageBox::Cancel, 1601}, {QMessageBox::Yes, 1800}, {QMessageBox::No, 1801}};
+    static const std::pair<QMessageBox::StandardButton, long> numbers[] = {{QMessageBox::Ok, 1600},
+                                                                           {QMessageBox::Cancel, 1601},
+                                                                           {QMessageBox::Yes, 1800},
+                                                                           {QMessageBox::No, 1801}};
     for (const auto& [standard, number] : numbers)
         if (standard == kind)
             if (const auto text = FindText(number))
@@ -62,11 +66,13 @@ public:
         const auto index = static_cast<size_t>((style & kDefaultMask) >> 8);
         box.setDefaultButton(row[index < row.size() ? index : 0].button);
         // The close box answers Cancel where there is one, else the only button.
-        box.setEscapeButton(row.back().button == QMessageBox::Cancel || row.size() == 1 ? row.back().button
-                                                                                         : QMessageBox::NoButton);
+        box.setEscapeButton(row.back().button == QMessageBox::Cancel || row.size() == 1
+                                ? row.back().button
+                                : QMessageBox::NoButton);
         const auto clicked = box.exec();
         for (const auto& choice : row)
-            if (choice.button == clicked) return choice.answer;
+            if (choice.button == clicked)
+                return choice.answer;
         return row.back().answer;
     }
 
@@ -74,11 +80,13 @@ public:
         QFileDialog dialog(owner_, Q(request.title));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QtFilter(request.filter));
-        dialog.setDefaultSuffix(Q(request.defaultExtension).remove(0, request.defaultExtension.rfind('.', 0) == 0 ? 1 : 0));
+        dialog.setDefaultSuffix(
+            Q(request.defaultExtension).remove(0, request.defaultExtension.rfind('.', 0) == 0 ? 1 : 0));
         if (!request.directory.empty())
             dialog.setDirectory(Q(request.directory));
         dialog.selectFile(Q(request.fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
         return dialog.selectedFiles().first().toStdString();
     }
 
@@ -111,17 +119,23 @@ public:
 private:
     static QMessageBox::Icon Icon(int style) {
         switch (style & kIconMask) {
-            case vbCritical: return QMessageBox::Critical;
-            case vbQuestion: return QMessageBox::Question;
-            case vbExclamation: return QMessageBox::Warning;
-            case vbInformation: return QMessageBox::Information;
-            default: return QMessageBox::NoIcon;
+            case vbCritical:
+                return QMessageBox::Critical;
+            case vbQuestion:
+                return QMessageBox::Question;
+            case vbExclamation:
+                return QMessageBox::Warning;
+            case vbInformation:
+                return QMessageBox::Information;
+            default:
+                return QMessageBox::NoIcon;
         }
     }
 
     // One printer for the run, so the setup and the print dialogs share their choices.
     QPrinter& Printer() {
-        if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         return *printer_;
     }
 
@@ -136,13 +150,18 @@ std::shared_ptr<UiServices>& Installed() {
 
 }  // namespace
 
-std::shared_ptr<UiServices> MakeQtUiServices() { return std::make_shared<QtUiServices>(); }
+std::shared_ptr<UiServices> MakeQtUiServices() {
+    return std::make_shared<QtUiServices>();
+}
 
 UiServices& Ui() {
-    if (!Installed()) Installed() = MakeQtUiServices();
+    if (!Installed())
+        Installed() = MakeQtUiServices();
     return *Installed();
 }
 
-void SetUi(std::shared_ptr<UiServices> services) { Installed() = std::move(services); }
+void SetUi(std::shared_ptr<UiServices> services) {
+    Installed() = std::move(services);
+}
 
 }  // namespace nvxwin::ui

@@ -9,7 +9,8 @@ namespace nvxwin::ui {
 
 int DefaultAnswer(int style) {
     static const std::vector<std::vector<int>> buttons = {
-        {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel},
+        {vbOK},        {vbOK, vbCancel},    {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel},
+        {vbYes, vbNo}, {vbRetry, vbCancel},
     };
     const auto kind = static_cast<size_t>(style & kButtonsMask);
     const auto& row = kind < buttons.size() ? buttons[kind] : buttons[0];
@@ -20,9 +21,11 @@ int DefaultAnswer(int style) {
 int ScriptedUi::MsgBox(const std::string& prompt, int style, const std::string& title) {
     messages.push_back({prompt, style, title});
     if (onMessage) {
-        if (const int answer = onMessage(messages.back())) return answer;
+        if (const int answer = onMessage(messages.back()))
+            return answer;
     }
-    if (messageAnswers.empty()) return DefaultAnswer(style);
+    if (messageAnswers.empty())
+        return DefaultAnswer(style);
     const int answer = messageAnswers.front();
     messageAnswers.pop_front();
     return answer;
@@ -30,7 +33,8 @@ int ScriptedUi::MsgBox(const std::string& prompt, int style, const std::string& 
 
 std::optional<std::string> ScriptedUi::SaveFileDialog(const SaveDialogRequest& request) {
     saveRequests.push_back(request);
-    if (saveAnswers.empty()) return std::nullopt;
+    if (saveAnswers.empty())
+        return std::nullopt;
     auto answer = saveAnswers.front();
     saveAnswers.pop_front();
     // As the real dialog does, a bare name is a file in the folder the dialog showed.
@@ -41,7 +45,8 @@ std::optional<std::string> ScriptedUi::SaveFileDialog(const SaveDialogRequest& r
 
 bool ScriptedUi::PrintDialog(const PrintDialogRequest& request) {
     printRequests.push_back(request);
-    if (printAnswers.empty()) return true;
+    if (printAnswers.empty())
+        return true;
     const bool answer = printAnswers.front();
     printAnswers.pop_front();
     return answer;
@@ -49,7 +54,8 @@ bool ScriptedUi::PrintDialog(const PrintDialogRequest& request) {
 
 bool ScriptedUi::PrintSetupDialog(const std::string& title) {
     printSetupTitles.push_back(title);
-    if (printAnswers.empty()) return true;
+    if (printAnswers.empty())
+        return true;
     const bool answer = printAnswers.front();
     printAnswers.pop_front();
     return answer;
@@ -57,7 +63,8 @@ bool ScriptedUi::PrintSetupDialog(const std::string& title) {
 
 void ScriptedUi::PrintText(const std::string& text) {
     printed.push_back(text);
-    if (pdfPath.empty()) return;
+    if (pdfPath.empty())
+        return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(pdfPath));

@@ -14,7 +14,8 @@ namespace nvxwin::ui {
 // numbers: the paper holds exactly the text it was given.
 void PrintPlainText(QPrinter& printer, const QString& text) {
     QPainter painter;
-    if (!painter.begin(&printer)) throw std::runtime_error("The printer could not be opened.");
+    if (!painter.begin(&printer))
+        throw std::runtime_error("The printer could not be opened.");
 
     QTextDocument document;
     document.documentLayout()->setPaintDevice(&printer);
@@ -31,13 +32,15 @@ void PrintPlainText(QPrinter& printer, const QString& text) {
     document.setPageSize(page.size());
     const int pages = document.pageCount();
     for (int i = 0; i < pages; ++i) {
-        if (i > 0) printer.newPage();
+        if (i > 0)
+            printer.newPage();
         painter.save();
         painter.translate(0, -i * page.height());
         document.drawContents(&painter, QRectF(0, i * page.height(), page.width(), page.height()));
         painter.restore();
     }
-    if (!painter.end()) throw std::runtime_error("The document could not be sent to the printer.");
+    if (!painter.end())
+        throw std::runtime_error("The document could not be sent to the printer.");
 }
 
 }  // namespace nvxwin::ui

@@ -155,14 +155,16 @@ TEST_F(OfflineRunTest, FailuresGiveFalse) {
     fs::remove(vault.path() / "config.sys");
     VaultSupportTicket ticket;
     EXPECT_FALSE(ticket.Update("MERIDIAN"));
-    EXPECT_EQ(ticket.LastError(), "Cannot read config.sys: the file or its folder is missing (No such file or directory)");
+    EXPECT_EQ(ticket.LastError(),
+              "Cannot read config.sys: the file or its folder is missing (No such file or directory)");
     EXPECT_FALSE(vault.exists("config.sys"));
 }
 
 // Half a schedule would flash (or run the diagnostics) at the next boot without the settings
 // that go with it: both files are read before either is written.
 TEST_F(OfflineRunTest, NothingIsWrittenUnlessBothFilesCanBeRead) {
-    const std::string missing = "Cannot read vaultconf.ini: the file or its folder is missing (No such file or directory)";
+    const std::string missing =
+        "Cannot read vaultconf.ini: the file or its folder is missing (No such file or directory)";
     fs::remove(vault.path() / "vaultconf.ini");
     VaultBIOS bios;
     EXPECT_FALSE(bios.Update(false));
@@ -203,15 +205,18 @@ TEST_F(OfflineRunTest, AFullOrReadOnlyVaultSchedulesNothingAndSaysWhy) {
         VaultSupportTicket ticket;
         const bool flash = bios.Update(false);
         const bool refresh = ticket.Update("");
-        const bool unchanged = vault.read("config.sys") == kConfig && vault.read("vaultconf.ini") == kVaultConf;
-        return std::string(flash || refresh ? "scheduled" : "refused") + (unchanged ? "|unchanged|" : "|changed|") +
-               bios.LastError() + "|" + ticket.LastError();
+        const bool unchanged =
+            vault.read("config.sys") == kConfig && vault.read("vaultconf.ini") == kVaultConf;
+        return std::string(flash || refresh ? "scheduled" : "refused") +
+               (unchanged ? "|unchanged|" : "|changed|") + bios.LastError() + "|" + ticket.LastError();
     };
     const auto full = nvx::qmvault::InVaultThatIs(nvx::qmvault::VaultState::Full, vault.path(), attempt);
-    const auto readOnly = nvx::qmvault::InVaultThatIs(nvx::qmvault::VaultState::ReadOnly, vault.path(), attempt);
+    const auto readOnly =
+        nvx::qmvault::InVaultThatIs(nvx::qmvault::VaultState::ReadOnly, vault.path(), attempt);
     if (!full || !readOnly)
         GTEST_SKIP() << "no mount namespaces here";
-    const std::string fullReason = "Cannot write config.sys: the utility partition is full (No space left on device)";
+    const std::string fullReason =
+        "Cannot write config.sys: the utility partition is full (No space left on device)";
     EXPECT_EQ(*full, "refused|unchanged|" + fullReason + "|" + fullReason);
     // A read-only Vault does not count as present; either way the user learns that it is read-only.
     EXPECT_TRUE(readOnly->starts_with("refused|unchanged|")) << *readOnly;

@@ -14,7 +14,8 @@ using testing::ModelWorld;
 const std::string kNetworkIni = "[GENERAL]\r\nSMTP_SERVER=old.example.org\r\n";
 const std::string kTicket =
     "[More System Information]\r\n\r\n  Operating System:\r\nOS\r\n\r\n  Components not detected:\r\n\r\n\r\n"
-    "  Applications used:\r\n\r\n\r\n[Problem Description]\r\n\r\n  Symptom:\r\nS\r\n\r\n  When it occurs:\r\n"
+    "  Applications used:\r\n\r\n\r\n[Problem Description]\r\n\r\n  Symptom:\r\nS\r\n\r\n  When it "
+    "occurs:\r\n"
     "\r\n\r\n[Other Comments]\r\n\r\n\r\n\r\n";
 
 struct VaultSaveReasonsTest : ModelWorld {
@@ -37,7 +38,8 @@ struct VaultSaveReasonsTest : ModelWorld {
             const bool networkSaved = network.SaveValues();
             const bool ticketSaved = ticket.SaveValues();
             const bool saved = networkSaved || ticketSaved;
-            const bool unchanged = vault.read("NETWORK.INI") == kNetworkIni && vault.read("qmsuppt.txt") == kTicket;
+            const bool unchanged =
+                vault.read("NETWORK.INI") == kNetworkIni && vault.read("qmsuppt.txt") == kTicket;
             return std::string(saved ? "saved" : "failed") + (unchanged ? "|unchanged|" : "|changed|") +
                    network.LastError() + "|" + ticket.LastError();
         });

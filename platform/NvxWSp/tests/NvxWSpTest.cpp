@@ -16,7 +16,8 @@ using namespace nvx::wsp;
 using nvx::test::ScopedEnv;
 
 TEST(NvxWSp, AdministratorWhenRoot) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
     EXPECT_NE(RunningAsAdministrator(), 0);
 }
 
@@ -59,7 +60,8 @@ TEST_F(BiosPassword, AStoredHashInARootOnlyFile) {
     chmod(File().c_str(), 0644);
     const auto stored = ReadStoredBiosPassword();
     EXPECT_TRUE(stored.set);
-    EXPECT_NE(stored.problem.find("may be read by other users (mode 0644)"), std::string::npos) << stored.problem;
+    EXPECT_NE(stored.problem.find("may be read by other users (mode 0644)"), std::string::npos)
+        << stored.problem;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(preBoot("Secret 1"), 0);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be checked"), std::string::npos);
@@ -117,7 +119,8 @@ TEST(NvxWSp, LoopbackAddressIsUpAndUnknownAddressIsNot) {
 
 TEST(NvxWSp, ShutdownRunsTheConfiguredCommandWithoutAShell) {
     nvx::test::TempDir dir;
-    const auto recorder = dir.write("recorder", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/restarts\"\n");
+    const auto recorder =
+        dir.write("recorder", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/restarts\"\n");
     chmod(recorder.c_str(), 0755);
     ScopedEnv restart("NVX_RESTART_COMMAND", recorder.string() + " --reboot \"now;touch\" x");
     EXPECT_TRUE(Shutdown());

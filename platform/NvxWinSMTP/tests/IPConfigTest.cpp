@@ -9,7 +9,8 @@ TEST(IPConfig, LoopbackIsExcludedAndLanNeedsAnotherAdapter) {
     IPConfig machine;
     bool sawLoopback = false;
     for (const auto& adapter : machine.Adapters())
-        if (adapter->IPAddress == "127.0.0.1") sawLoopback = adapter->Excluded;
+        if (adapter->IPAddress == "127.0.0.1")
+            sawLoopback = adapter->Excluded;
     EXPECT_TRUE(sawLoopback);
 
     IPConfig onlyLoopback({std::make_shared<IPAdapter>(IPAdapter{"lo", "127.0.0.1", true})});

@@ -5,7 +5,9 @@
 using namespace nvx::smtp;
 
 namespace {
-std::string BodyOf(const std::string& message) { return message.substr(message.find("\r\n\r\n") + 4); }
+std::string BodyOf(const std::string& message) {
+    return message.substr(message.find("\r\n\r\n") + 4);
+}
 
 std::string DecodeQuotedPrintable(const std::string& text) {
     std::string out;
@@ -25,7 +27,8 @@ std::string DecodeQuotedPrintable(const std::string& text) {
 
 TEST(MailMessage, LineEndsBecomeCrLf) {
     const std::pair<std::string, std::string> cases[] = {
-        {"a\r\nb", "a\r\nb"}, {"a\nb", "a\r\nb"}, {"a\rb", "a\r\nb"}, {"a\r\r\nb", "a\r\n\r\nb"}, {"\n\r", "\r\n\r\n"},
+        {"a\r\nb", "a\r\nb"},       {"a\nb", "a\r\nb"},   {"a\rb", "a\r\nb"},
+        {"a\r\r\nb", "a\r\n\r\nb"}, {"\n\r", "\r\n\r\n"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeLineEnds(in), out) << in;
 }
@@ -75,7 +78,8 @@ TEST(MailMessage, HeaderSafetyAndEncodedSubject) {
 
     // A long subject becomes several encoded words of at most 75 characters, folded.
     std::string japanese = "Nvx SupportTicket PC ID=";
-    for (int i = 0; i < 12; ++i) japanese += "\xe5\x88\xa9\xe7\x94\xa8\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93";
+    for (int i = 0; i < 12; ++i)
+        japanese += "\xe5\x88\xa9\xe7\x94\xa8\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93";
     const auto message = ComposeMessage("a@b.c", "d@e.f", japanese, "", 0, "id");
     const auto begin = message.find("Subject: ") + 9;
     const auto header = message.substr(begin, message.find("\r\nDate: ") - begin);

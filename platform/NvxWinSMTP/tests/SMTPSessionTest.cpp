@@ -20,11 +20,14 @@ using nvx::test::TempDir;
 namespace {
 
 std::unique_ptr<PeerProcess> StartSink(const TempDir& dir, const std::string& mode = "keep") {
-    return std::make_unique<PeerProcess>(std::vector<std::string>{
-        "/usr/bin/python3", nvx::test::PeersFolder() + "/smtp_sink.py", (dir / "mail").string(), "--mode", mode});
+    return std::make_unique<PeerProcess>(std::vector<std::string>{"/usr/bin/python3",
+                                                                  nvx::test::PeersFolder() + "/smtp_sink.py",
+                                                                  (dir / "mail").string(), "--mode", mode});
 }
 
-std::string Server(const PeerProcess& peer) { return "127.0.0.1:" + std::to_string(peer.port()); }
+std::string Server(const PeerProcess& peer) {
+    return "127.0.0.1:" + std::to_string(peer.port());
+}
 
 int MessageCount(const TempDir& dir) {
     int count = 0;
@@ -51,14 +54,18 @@ int ClosedPort() {
 TEST(SMTPSession, DeliversTheTicketByteForByte) {
     TempDir dir;
     auto sink = StartSink(dir);
-    std::string ticket = "[Problem Description]\r\n\r\n  Symptom:\r\n.dot at the start\r\n..two dots\r\n\xe9\xfc\r\n";
-    for (int i = 0; i < 20000; ++i) ticket += "line " + std::to_string(i) + " of a big ticket\r\n";  // ~500 KiB
+    std::string ticket =
+        "[Problem Description]\r\n\r\n  Symptom:\r\n.dot at the start\r\n..two dots\r\n\xe9\xfc\r\n";
+    for (int i = 0; i < 20000; ++i)
+        ticket += "line " + std::to_string(i) + " of a big ticket\r\n";  // ~500 KiB
 
     SMTPSession smtp;
     std::vector<int> progress;
     smtp.Progress = [&](int p) { progress.push_back(p); };
-    ASSERT_TRUE(smtp.Connect(Server(*sink), "127.0.0.1", "25")) << smtp.ErrorText() << " " << smtp.ErrorDetail();
-    ASSERT_TRUE(smtp.Send(ticket, "owner@example.org", "support@example.com", "Nvx SupportTicket PC ID=02 SN=X"))
+    ASSERT_TRUE(smtp.Connect(Server(*sink), "127.0.0.1", "25"))
+        << smtp.ErrorText() << " " << smtp.ErrorDetail();
+    ASSERT_TRUE(
+        smtp.Send(ticket, "owner@example.org", "support@example.com", "Nvx SupportTicket PC ID=02 SN=X"))
         << smtp.ErrorText() << " " << smtp.ErrorDetail();
     smtp.Disconnect();
 
@@ -137,7 +144,8 @@ TEST(SMTPSession, CancelDuringSendDeliversNothing) {
 TEST(SMTPSession, EightBitTicketReachesARelayWithout8BitMime) {
     TempDir dir;
     auto relay = StartSink(dir, "no-8bitmime");
-    const std::string ticket = "[Other Comments]\r\n\xe9t\xe9 \xfc\xdf\r\n.\r\n" + std::string(1200, '\xe4') + "\r\n";
+    const std::string ticket =
+        "[Other Comments]\r\n\xe9t\xe9 \xfc\xdf\r\n.\r\n" + std::string(1200, '\xe4') + "\r\n";
     SMTPSession smtp;
     ASSERT_TRUE(smtp.Connect(Server(*relay), "", "25"));
     ASSERT_TRUE(smtp.Send(ticket, "a@b.c", "d@e.f", "s")) << smtp.ErrorText();
@@ -187,7 +195,8 @@ TEST(SMTPSession, CancelEndsTheSendAtOnceWhereverTheRelayStalls) {
         smtp.SetResponseTimeout(std::chrono::seconds(120));
         std::optional<Clock::time_point> cancelledAt;
         smtp.QueryAction = [&](bool& cancel) {
-            if (!cancelledAt && std::filesystem::exists(dir / ("mail/stalled-" + c.stage))) cancelledAt = Clock::now();
+            if (!cancelledAt && std::filesystem::exists(dir / ("mail/stalled-" + c.stage)))
+                cancelledAt = Clock::now();
             cancel = cancelledAt.has_value();
         };
         const bool connected = smtp.Connect(Server(*relay), "", "25");

@@ -33,7 +33,8 @@ private:
     int out_, err_;
 };
 
-int RunToEnd(const std::vector<std::string>& arguments, const std::optional<Redirection>& output = std::nullopt) {
+int RunToEnd(const std::vector<std::string>& arguments,
+             const std::optional<Redirection>& output = std::nullopt) {
     auto child = ChildProcess::Start("/bin/sh", arguments, output);
     if (!child)
         return -1;
@@ -44,7 +45,8 @@ int RunToEnd(const std::vector<std::string>& arguments, const std::optional<Redi
 TEST(ChildProcess, OutputGoesOnlyWhereItWasSent) {
     test::TempDir dir;
     const auto mine = dir / "my-streams";
-    const std::vector<std::string> script{"-c", "echo This is not a Cascadia Notebook; echo complaint >&2; exit 2"};
+    const std::vector<std::string> script{"-c",
+                                          "echo This is not a Cascadia Notebook; echo complaint >&2; exit 2"};
     {
         CapturedStreams captured(mine);
         EXPECT_EQ(RunToEnd(script), 2);

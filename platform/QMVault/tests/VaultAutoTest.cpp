@@ -21,7 +21,8 @@ using test::TempDir;
 
 struct VaultAuto : testing::Test {
     TempDir dir;
-    std::shared_ptr<partition::test::RecordingMounter> mounter = std::make_shared<partition::test::RecordingMounter>();
+    std::shared_ptr<partition::test::RecordingMounter> mounter =
+        std::make_shared<partition::test::RecordingMounter>();
     std::vector<std::string> log;
     ScopedEnv vault{"NVX_VAULT", "auto"};
     ScopedEnv label{"NVX_VAULT_LABEL", std::nullopt};

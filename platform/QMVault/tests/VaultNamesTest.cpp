@@ -105,8 +105,8 @@ TEST(VaultNames, NamesAFatPartitionCannotHoldAreRefusedAtOpen) {
     EXPECT_EQ(vault.entries(), std::vector<std::string>{"sub"});
     EXPECT_EQ(vault.entries("sub"), std::vector<std::string>{"inner.txt"});
     // Names that only resemble them are ordinary files.
-    for (const std::string& name : {std::string("CONFIG.SYS"), std::string("COM10.TXT"), std::string("LPT.TXT"),
-                                    std::string(".hidden"), longest}) {
+    for (const std::string& name : {std::string("CONFIG.SYS"), std::string("COM10.TXT"),
+                                    std::string("LPT.TXT"), std::string(".hidden"), longest}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(WriteVault(name, "x"), 0);
         EXPECT_EQ(ReadVault(name), "x");

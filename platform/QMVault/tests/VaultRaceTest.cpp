@@ -48,8 +48,9 @@ int RaceInChildren(int processes, const std::function<int(int)>& body) {
 struct VaultRace : ::testing::Test {
     // In memory where the machine has it: the point is the interleaving, not the disk.
     std::optional<test::ScopedEnv> inMemory =
-        std::filesystem::is_directory("/dev/shm") ? std::optional<test::ScopedEnv>(std::in_place, "TMPDIR", "/dev/shm")
-                                                  : std::nullopt;
+        std::filesystem::is_directory("/dev/shm")
+            ? std::optional<test::ScopedEnv>(std::in_place, "TMPDIR", "/dev/shm")
+            : std::nullopt;
     TempVault vault;
 };
 

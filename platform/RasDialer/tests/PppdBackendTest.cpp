@@ -32,8 +32,10 @@ std::string FakePppd(const TempDir& dir) {
 RasStatus WaitForEnd(PppdBackend& backend, std::int32_t handle) {
     for (int i = 0; i < 500; ++i) {
         const auto status = backend.GetConnectStatus(handle);
-        if (status.state == RASCS_Disconnected) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a real child process, not an injectable wait
+        if (status.state == RASCS_Disconnected)
+            return status;
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(10));  // a real child process, not an injectable wait
     }
     return {};
 }
@@ -78,16 +80,17 @@ TEST(PppdBackend, RefusesUnknownEntriesAndMapsExitCodes) {
     TempDir dir;
     dir.write("ppp/peers/work", "user alice\n");
     PppdBackend backend({(dir / "ppp/peers").string(), FakePppd(dir), (dir / "run").string()});
-    for (const char* entry : {"", "..", "../peers/work", "missing"}) EXPECT_EQ(backend.Dial(entry, "", ""), 0) << entry;
+    for (const char* entry : {"", "..", "../peers/work", "missing"})
+        EXPECT_EQ(backend.Dial(entry, "", ""), 0) << entry;
 
     // Every pppd exit is its own failure; only 19 (our password refused) passes through the
     // authenticating state, the sign the caller takes for "ask for the password again".
     struct Case {
         int exitCode;
         std::int32_t error;
-    } cases[] = {{0, 629},  {1, 651},  {2, 720},  {3, 5},    {4, 651},  {5, 631},  {6, 633},  {7, 633},
-                 {8, 678},  {9, 651},  {10, 734}, {11, 645}, {12, 629}, {13, 629}, {14, 651}, {15, 718},
-                 {16, 628}, {17, 737}, {18, 692}, {19, 691}, {42, 651}};
+    } cases[] = {{0, 629},  {1, 651},  {2, 720},  {3, 5},    {4, 651},  {5, 631},  {6, 633},
+                 {7, 633},  {8, 678},  {9, 651},  {10, 734}, {11, 645}, {12, 629}, {13, 629},
+                 {14, 651}, {15, 718}, {16, 628}, {17, 737}, {18, 692}, {19, 691}, {42, 651}};
     for (const auto& c : cases) {
         dir.write("exit-code", std::to_string(c.exitCode));
         const auto handle = backend.Dial("work", "alice", "");
@@ -95,7 +98,8 @@ TEST(PppdBackend, RefusesUnknownEntriesAndMapsExitCodes) {
         RasStatus status;
         for (int i = 0; i < 500 && status.state != RASCS_Disconnected; ++i) {
             status = backend.GetConnectStatus(handle);
-            if (states.empty() || states.back() != status.state) states.push_back(status.state);
+            if (states.empty() || states.back() != status.state)
+                states.push_back(status.state);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a real child process
         }
         EXPECT_EQ(status.errorCode, c.error) << "exit " << c.exitCode;

@@ -17,8 +17,8 @@ namespace {
 
 void SetRunOnce(const std::string& name, const std::string& command) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                   static_cast<DWORD>(command.size() + 1));
@@ -36,7 +36,8 @@ std::string WaitForFile(const std::filesystem::path& path) {
 TEST(RunOnce, StartsEachCommandOnceWithoutAShell) {
     TempDir dir;
     ScopedEnv hive("NVX_USER_REGISTRY", dir.path().string());
-    const auto program = dir.write("my prog", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/ran-$1\"\n");
+    const auto program =
+        dir.write("my prog", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/ran-$1\"\n");
     chmod(program.c_str(), 0755);
     SetRunOnce("NvxWin", "\"" + program.string() + "\" VIEWST");
     SetRunOnce("Other", "\"" + program.string() + "\" second;touch " + (dir / "pwned").string());

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "nvx/partition/testing/DiskImage.h"
-#include "nvx/partition/testing/RecordingMounter.h"
 #include "nvx/partition/MountTable.h"
 #include "nvx/partition/VaultDiscovery.h"
+#include "nvx/partition/testing/DiskImage.h"
+#include "nvx/partition/testing/RecordingMounter.h"
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::partition;
@@ -58,7 +58,8 @@ TEST_F(Discovery, MountsThePartitionPrivatelyAndUnmountsAtTheEnd) {
     struct stat info {};
     ASSERT_EQ(::stat((dir / "run-nvxwin").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_THAT(Log(), HasSubstr("vault: using " + image + " partition 2 (label QMVAULT, type 0x0c), found by its label"));
+    EXPECT_THAT(Log(), HasSubstr("vault: using " + image +
+                                 " partition 2 (label QMVAULT, type 0x0c), found by its label"));
     EXPECT_THAT(Log(), HasSubstr("vault: mounted " + image + " at " + target));
 
     found.reset();
@@ -74,8 +75,10 @@ TEST_F(Discovery, SeveralCandidatesTheFirstByLabelAndTheLogSaysWhich) {
     ASSERT_TRUE(found);
     ASSERT_EQ(mounter->mounted.size(), 1u);
     EXPECT_EQ(mounter->mounted[0].disk, second);
-    EXPECT_THAT(Log(), HasSubstr("vault: using " + second + " partition 1 (label QMVAULT, type 0x0c), found by its "
-                                 "label; also found " + first + " partition 1 (no label, type 0x12)"));
+    EXPECT_THAT(Log(), HasSubstr("vault: using " + second +
+                                 " partition 1 (label QMVAULT, type 0x0c), found by its "
+                                 "label; also found " +
+                                 first + " partition 1 (no label, type 0x12)"));
 }
 
 TEST_F(Discovery, NothingFoundOrNotMountableIsLoggedWithTheReason) {
@@ -83,7 +86,8 @@ TEST_F(Discovery, NothingFoundOrNotMountableIsLoggedWithTheReason) {
     MakeDiskImage(image, {{0x0c, "DATA"}});
     EXPECT_FALSE(DiscoverVault(Options({image}), mounter, logLine));
     EXPECT_THAT(Log(), HasSubstr("vault: no utility partition (a FAT file system labelled QMVAULT or an MBR "
-                                 "partition of type 0x12) on " + image));
+                                 "partition of type 0x12) on " +
+                                 image));
 
     MakeDiskImage(image, {{0x12, "QMVAULT"}});
     mounter->failWith = "wrong fs type, bad option, bad superblock on /dev/loop0";
@@ -106,8 +110,8 @@ TEST_F(Discovery, RefusesAMountFolderOthersCanWrite) {
 TEST_F(Discovery, UsesWhereItIsMountedAlready) {
     const auto image = (dir / "floppy.img").string();
     MakeDiskImage(image, {}, "QMVAULT");
-    const auto mountinfo = dir.write("mountinfo", MountinfoLine("8:1", "/", "/dev/sda1") +
-                                                      MountinfoLine("7:0", "/media/QMVAULT", image));
+    const auto mountinfo = dir.write(
+        "mountinfo", MountinfoLine("8:1", "/", "/dev/sda1") + MountinfoLine("7:0", "/media/QMVAULT", image));
     auto found = DiscoverVault(Options({image}, mountinfo.string()), mounter, logLine);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->folder(), "/media/QMVAULT");
@@ -117,8 +121,9 @@ TEST_F(Discovery, UsesWhereItIsMountedAlready) {
 }
 
 TEST_F(Discovery, MountTableMatchesAPartitionByItsDeviceNumber) {
-    const auto mountinfo = dir.write("mountinfo", MountinfoLine("8:1", "/", "/dev/sda1") +
-                                                      MountinfoLine("8:3", "/mnt/vault\\040one", "/dev/sda3"));
+    const auto mountinfo =
+        dir.write("mountinfo", MountinfoLine("8:1", "/", "/dev/sda1") +
+                                   MountinfoLine("8:3", "/mnt/vault\\040one", "/dev/sda3"));
     Candidate partition;
     partition.disk = "/dev/sda";
     partition.source = "/dev/sda3";

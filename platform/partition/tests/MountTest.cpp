@@ -9,9 +9,9 @@
 
 #include <fstream>
 
-#include "nvx/partition/testing/DiskImage.h"
 #include "nvx/partition/Mounter.h"
 #include "nvx/partition/Probe.h"
+#include "nvx/partition/testing/DiskImage.h"
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::partition;
@@ -38,8 +38,8 @@ int InPrivateNamespace(Body body) {
 }
 
 bool KernelMountsFat(const std::string& image, const std::string& target) {
-    return RunTool({"unshare", "-m", "mount", "-t", "vfat", "-o", "loop,ro,offset=" + std::to_string(kFirstSector * 512ull),
-                    image, target}) == 0;
+    return RunTool({"unshare", "-m", "mount", "-t", "vfat", "-o",
+                    "loop,ro,offset=" + std::to_string(kFirstSector * 512ull), image, target}) == 0;
 }
 
 }  // namespace

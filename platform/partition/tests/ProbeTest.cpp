@@ -1,8 +1,8 @@
 // The real libblkid over disk images made by sfdisk and mkfs.fat.
 #include <gtest/gtest.h>
 
-#include "nvx/partition/testing/DiskImage.h"
 #include "nvx/partition/Probe.h"
+#include "nvx/partition/testing/DiskImage.h"
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::partition;

@@ -1,8 +1,8 @@
 // Root running for another user (pkexec, sudo): the user's hive is written as that user, so every
 // file it creates is theirs and root's rights do not reach into their home. Needs root; the user
 // is made up (a uid with no account), so nothing on the machine changes.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +42,8 @@ struct InvokingUserHive : ::testing::Test {
 
     static LONG WriteRunOnce(const std::string& command) {
         HKEY key = nullptr;
-        LONG code = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
-                                   nullptr, REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key, nullptr);
+        LONG code = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                                   0, nullptr, REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key, nullptr);
         if (code != ERROR_SUCCESS)
             return code;
         code = RegSetValueEx(key, "NvxWin", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
@@ -64,16 +64,16 @@ TEST_F(InvokingUserHive, TheRunOnceValueLandsInTheUsersHiveOwnedByThem) {
     EXPECT_NE(nvx::test::ReadFile(hive).find("\"NvxWin\"=\"\\\"/usr/lib/nvxwin/bin/NvxWin\\\" VIEWST\""),
               std::string::npos)
         << nvx::test::ReadFile(hive);
-    for (const auto& path : {home / ".config", home / ".config/nvxwin", home / ".config/nvxwin/registry", hive,
-                             fs::path(hive.string() + ".lock")})
+    for (const auto& path : {home / ".config", home / ".config/nvxwin", home / ".config/nvxwin/registry",
+                             hive, fs::path(hive.string() + ".lock")})
         EXPECT_EQ(Owner(path), kUser) << path;
     for (const auto& entry : fs::directory_iterator(hive.parent_path()))
         EXPECT_EQ(Owner(entry.path()), kUser) << entry.path();
 
     // Reading it back goes through the same identity; root's own files stay root's afterwards.
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, 0x20019,
-                           &key),
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0,
+                           0x20019, &key),
               ERROR_SUCCESS);
     RegCloseKey(key);
     const fs::path afterwards = dir.write("root-file", "x");
@@ -83,7 +83,8 @@ TEST_F(InvokingUserHive, TheRunOnceValueLandsInTheUsersHiveOwnedByThem) {
 // The log-in runner, started as that user with the default hive folder, finds the value and runs it.
 TEST_F(InvokingUserHive, TheRunnerStartedAsTheUserFindsIt) {
     const fs::path recorder = dir / "record";
-    std::ofstream(recorder) << "#!/bin/sh\necho \"ran $* as $(id -u)\" >'" << (home / "ran").string() << "'\n";
+    std::ofstream(recorder) << "#!/bin/sh\necho \"ran $* as $(id -u)\" >'" << (home / "ran").string()
+                            << "'\n";
     ::chmod(recorder.c_str(), 0755);
     ASSERT_EQ(WriteRunOnce("\"" + recorder.string() + "\" VIEWST"), ERROR_SUCCESS);
 
@@ -110,7 +111,8 @@ TEST_F(InvokingUserHive, TheRunnerStartedAsTheUserFindsIt) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The runner does not wait for what it starts.
-    for (int i = 0; i < 200 && !fs::exists(home / "ran"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 200 && !fs::exists(home / "ran"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_EQ(nvx::test::ReadFile(home / "ran"), "ran VIEWST as " + std::to_string(kUser) + "\n");
 }
 
@@ -122,8 +124,8 @@ TEST_F(InvokingUserHive, RootsRightsDoNotReachWhereTheUserMayNotWrite) {
 
 TEST_F(InvokingUserHive, TheMachineHiveStaysRoots) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Norvex", 0, nullptr, REG_OPTION_NON_VOLATILE, 0x3F,
-                             nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Norvex", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             0x3F, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(Owner(dir / "machine/HKLM.reg"), 0u);

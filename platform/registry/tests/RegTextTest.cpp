@@ -105,7 +105,8 @@ TEST(RegText, ReadsWhatOtherWritersProduce) {
 
     // A list that is only blanks and a continuation (the line after it blank too) is empty; the
     // reader once looked one byte before it for another backslash.
-    const auto blanks = ParseRegText(Header() + "[HKEY_LOCAL_MACHINE\\A]\r\n\"E\"=hex: \\\r\n \t\r\n\"F\"=hex:\\\r\n  \r\n", kRoot);
+    const auto blanks = ParseRegText(
+        Header() + "[HKEY_LOCAL_MACHINE\\A]\r\n\"E\"=hex: \\\r\n \t\r\n\"F\"=hex:\\\r\n  \r\n", kRoot);
     ASSERT_TRUE(blanks.root) << blanks.error;
     EXPECT_EQ(blanks.root->FindSubKey("A")->FindValue("E")->data, "");
     EXPECT_EQ(blanks.root->FindSubKey("A")->FindValue("F")->data, "");

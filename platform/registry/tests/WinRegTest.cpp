@@ -157,7 +157,8 @@ TEST_F(WinReg, ErrorsAreWindowsResultCodes) {
     // So are keys deeper than a hive may go (a reader would refuse the hive).
     std::string deep = "Software";
     for (std::size_t i = 1; i < kMaxKeyDepth; ++i) deep += "\\k";
-    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, (deep + "\\k").c_str(), 0, nullptr, 0, 0x3F, nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, (deep + "\\k").c_str(), 0, nullptr, 0, 0x3F, nullptr, &key,
+                             nullptr),
               ERROR_BAD_PATHNAME);
     key = Create(HKEY_LOCAL_MACHINE, deep.c_str());
     EXPECT_EQ(RegCreateKeyEx(key, "k", 0, nullptr, 0, 0x3F, nullptr, &key, nullptr), ERROR_BAD_PATHNAME);

@@ -60,13 +60,14 @@ TEST(Settings, HomeIsTheInvokingUsersUnderPkexecOrSudo) {
     const Case cases[] = {
         {uid, std::nullopt, theirs},
         {std::nullopt, uid, theirs},
-        {"0", std::nullopt, "/root/.config/nvxwin/registry"},       // root for root
-        {"12ab", std::nullopt, "/root/.config/nvxwin/registry"},    // not a number
+        {"0", std::nullopt, "/root/.config/nvxwin/registry"},     // root for root
+        {"12ab", std::nullopt, "/root/.config/nvxwin/registry"},  // not a number
         {std::nullopt, std::nullopt, "/root/.config/nvxwin/registry"},
     };
     for (const auto& c : cases) {
         ScopedEnv pkexec("PKEXEC_UID", c.pkexecUid);
         ScopedEnv sudo("SUDO_UID", c.sudoUid);
-        EXPECT_EQ(LoadSettings().userRegistry, c.expected) << c.pkexecUid.value_or("-") << " " << c.sudoUid.value_or("-");
+        EXPECT_EQ(LoadSettings().userRegistry, c.expected)
+            << c.pkexecUid.value_or("-") << " " << c.sudoUid.value_or("-");
     }
 }

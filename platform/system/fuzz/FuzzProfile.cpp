@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string section = query.substr(0, slash);
     const std::string key = slash == std::string::npos ? std::string() : query.substr(slash + 1);
     const auto value = nvx::sys::ProfileStringFromText(text, section, key, "default", 300);
-    if (value.size() >= 300) __builtin_trap();
+    if (value.size() >= 300)
+        __builtin_trap();
     return 0;
 }

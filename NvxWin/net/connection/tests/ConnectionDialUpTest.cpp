@@ -4,8 +4,8 @@
 
 #include "nvx/ras/FakeRasBackend.h"
 #include "nvx/ras/PppdBackend.h"
-#include "nvx/test/TempDir.h"
 #include "nvx/system/EventPump.h"
+#include "nvx/test/TempDir.h"
 #include "nvxwin/net/Connection.h"
 
 using namespace nvx::ras;
@@ -30,7 +30,8 @@ struct DialUpFixture : ::testing::Test {
         nvx::sys::SetEventPump([this](nvx::sys::Milliseconds) { ++pumped; });
         nvxwin::SetLogonPrompt([this](const std::string&, const std::string&, const std::string&) {
             ++prompts;
-            if (answers.empty()) return LogonAnswer{};
+            if (answers.empty())
+                return LogonAnswer{};
             auto answer = answers.front();
             answers.erase(answers.begin());
             return answer;
@@ -44,7 +45,9 @@ struct DialUpFixture : ::testing::Test {
         nvxwin::SetLogonPrompt(nullptr);
     }
 
-    std::int32_t Dial(const std::string& entry, std::string& ip) { return connection.GetConnection("1", entry, ip); }
+    std::int32_t Dial(const std::string& entry, std::string& ip) {
+        return connection.GetConnection("1", entry, ip);
+    }
 };
 
 const RasStatus kConnectDevice{kPending, RASCS_ConnectDevice, ""};

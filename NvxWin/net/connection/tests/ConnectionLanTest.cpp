@@ -28,7 +28,8 @@ struct ScriptedSupport : nvx::wsp::Library {
 
     static std::int16_t Next(std::deque<std::int16_t>& script) {
         const auto value = script.front();
-        if (script.size() > 1) script.pop_front();
+        if (script.size() > 1)
+            script.pop_front();
         return value;
     }
 };
@@ -45,7 +46,8 @@ struct LanFixture : ::testing::Test {
         nvxwin::SetIPConfigFactory([this] {
             IPAdapters adapters = {Adapter("lo", "127.0.0.1", true), Adapter("eth0", "192.0.2.10", false),
                                    Adapter("wlan0", "192.0.2.20", false)};
-            if (!lanPresent) adapters.resize(1);
+            if (!lanPresent)
+                adapters.resize(1);
             return std::make_unique<CountingConfig>(adapters, closed);
         });
         connection.Progress = [this](int p) { progress.push_back(p); };
@@ -65,7 +67,9 @@ struct LanFixture : ::testing::Test {
         int& closed_;
     };
 
-    std::int32_t Get(const std::string& type, std::string& ip) { return connection.GetConnection(type, "", ip); }
+    std::int32_t Get(const std::string& type, std::string& ip) {
+        return connection.GetConnection(type, "", ip);
+    }
 };
 
 }  // namespace
@@ -95,7 +99,8 @@ TEST_F(LanFixture, SecondScanFindsAWorkingAdapter) {
     std::string ip;
     EXPECT_EQ(Get("0", ip), Connection::kReady);
     EXPECT_EQ(ip, "192.0.2.20");
-    EXPECT_EQ(support->probed, (std::vector<std::string>{"192.0.2.10", "192.0.2.20", "192.0.2.10", "192.0.2.20"}));
+    EXPECT_EQ(support->probed,
+              (std::vector<std::string>{"192.0.2.10", "192.0.2.20", "192.0.2.10", "192.0.2.20"}));
     EXPECT_EQ(support->freed, 2);  // between the scans and at the end
 }
 

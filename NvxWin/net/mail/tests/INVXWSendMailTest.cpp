@@ -10,13 +10,13 @@
 #include "nvx/test/PeerProcess.h"
 #include "nvx/test/TempDir.h"
 #include "nvx/wsp/Library.h"
+#include "nvxwin/Texts.h"
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/vault/VaultNetwork.h"
 #include "nvxwin/vault/VaultSupportTicket.h"
 #include "nvxwin/vault/VaultSystem.h"
-#include "nvxwin/Texts.h"
 
 using namespace nvxwin;
 using nvx::test::PeerProcess;
@@ -151,7 +151,8 @@ TEST_F(SendMailFixture, SubjectReadsRightInEveryLanguage) {
         char name[16];
         std::snprintf(name, sizeof name, "%04d.eml", language + 1);
         const auto received = nvx::test::ReadReceivedMail(dir / "mail" / name, dir / "read");
-        EXPECT_EQ(received.subject, SupportTicketSubject(notAvailable, notAvailable)) << "language " << language;
+        EXPECT_EQ(received.subject, SupportTicketSubject(notAvailable, notAvailable))
+            << "language " << language;
         EXPECT_EQ(received.body, kTicket);
     }
     SetLanguageIndex(userLanguage);

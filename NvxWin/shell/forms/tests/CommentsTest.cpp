@@ -236,7 +236,8 @@ TEST_F(CommentsTest, AFailedSaveIsReportedAndTheTypedTextStays) {
     };
     const Case cases[] = {
         {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); }},
-        {"read-only", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
+        {"read-only",
+         [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
         {"missing",
          [&] {
              fs::rename(vault.path(), moved);

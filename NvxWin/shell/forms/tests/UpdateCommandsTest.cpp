@@ -238,7 +238,8 @@ TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
              return std::shared_ptr<void>(nullptr, [&](void*) { vault.write("config.sys", configSys); });
          }},
         {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); }},
-        {"read-only", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
+        {"read-only",
+         [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
     };
     struct Command {
         const char* name;

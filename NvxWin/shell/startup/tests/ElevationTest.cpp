@@ -39,8 +39,10 @@ struct ElevationTest : testing::ShellWorld {
         if (failure)
             body += "exit " + std::to_string(failure) + "\n";
         else
-            body += "exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root LOGNAME=root "
-                    "PKEXEC_UID=$(id -u) ${DISPLAY:+DISPLAY=$DISPLAY} ${XAUTHORITY:+XAUTHORITY=$XAUTHORITY} \"$@\"\n";
+            body +=
+                "exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root LOGNAME=root "
+                "PKEXEC_UID=$(id -u) ${DISPLAY:+DISPLAY=$DISPLAY} ${XAUTHORITY:+XAUTHORITY=$XAUTHORITY} "
+                "\"$@\"\n";
         Script(bin / "pkexec", body);
     }
     // The program pkexec runs: it writes its arguments, one a line, and its environment.
@@ -115,8 +117,9 @@ TEST_F(ElevationTest, FailedAuthenticationOrNoPkexecIsARefusal) {
     nvx::test::ScopedEnv noPkexec{"PATH", bin.string()};
     std::string reason;
     EXPECT_EQ(ElevateThroughPolkit(User(), &reason), Elevation::Refused);
-    EXPECT_EQ(reason, "pkexec, which asks for the administrator's password, cannot be started: install the package "
-                      "pkexec.");
+    EXPECT_EQ(reason,
+              "pkexec, which asks for the administrator's password, cannot be started: install the package "
+              "pkexec.");
     EXPECT_FALSE(fs::exists(dir / "args"));
 }
 
@@ -134,8 +137,8 @@ TEST_F(ElevationTest, UnderWaylandRootMayUseXWaylandForThatRunOnly) {
         EXPECT_EQ(ElevateThroughPolkit(User()), Elevation::Ran);
     }
     const auto pkexec = "pkexec " + (dir / "NvxWin").string();
-    EXPECT_EQ(Lines(events),
-              (std::vector<std::string>{"xhost +si:localuser:root", pkexec, "run", "xhost -si:localuser:root"}));
+    EXPECT_EQ(Lines(events), (std::vector<std::string>{"xhost +si:localuser:root", pkexec, "run",
+                                                       "xhost -si:localuser:root"}));
 
     fs::remove(events);
     FakePkexec(126);

@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
 #include <QApplication>
-#include <QProcess>
-#include <QTimer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QKeyEvent>
-#include <gtest/gtest.h>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -55,7 +55,8 @@ TEST(ScriptedUi, PrintsRealPdf) {
     EXPECT_EQ(nvx::test::ReadFile(ui.pdfPath).rfind("%PDF", 0), 0u);
     QProcess text;
     text.start("pdftotext", {QString::fromStdString(ui.pdfPath), "-"});
-    if (!text.waitForFinished()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    if (!text.waitForFinished())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     EXPECT_EQ(QString(text.readAllStandardOutput()).trimmed(), "ABC");
 }
 
@@ -141,7 +142,8 @@ TEST(QtUiServices, TheDoubleAnswersAsTheRealBoxDoesOnEnter) {
 TEST(QtUiServices, EscapeAnswersCancelOrTheOnlyButton) {
     const std::pair<int, int> cases[] = {
         {vbOKOnly, vbOK}, {vbOKCancel, vbCancel}, {vbYesNoCancel, vbCancel}, {vbRetryCancel, vbCancel}};
-    for (const auto& [style, answer] : cases) EXPECT_EQ(ShowRealBox(style, Qt::Key_Escape).answer, answer) << style;
+    for (const auto& [style, answer] : cases)
+        EXPECT_EQ(ShowRealBox(style, Qt::Key_Escape).answer, answer) << style;
 }
 
 // Qt's own dialogs follow the chosen language: the file dialog's Save button, for one.
@@ -152,8 +154,9 @@ TEST(QtTranslations, QtsDialogsSpeakTheChosenLanguage) {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        return buttons && buttons->button(QDialogButtonBox::Save) ? buttons->button(QDialogButtonBox::Save)->text()
-                                                                  : QString();
+        return buttons && buttons->button(QDialogButtonBox::Save)
+                   ? buttons->button(QDialogButtonBox::Save)->text()
+                   : QString();
     };
     EXPECT_FALSE(InstallQtTranslations(nvxwin::kEnglish));
     const QString english = saveCaption();

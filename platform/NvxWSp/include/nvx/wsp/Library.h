@@ -16,7 +16,9 @@ public:
     virtual std::int16_t iAPP() { return wsp::iAPP(); }
     virtual std::int16_t preBoot(const std::string& password) { return wsp::preBoot(password); }
     virtual std::int16_t getNetInfo() { return wsp::getNetInfo(); }
-    virtual std::int16_t isConnectionUp(const std::string& ipAddress) { return wsp::isConnectionUp(ipAddress); }
+    virtual std::int16_t isConnectionUp(const std::string& ipAddress) {
+        return wsp::isConnectionUp(ipAddress);
+    }
     virtual std::int16_t freeMemorySP() { return wsp::freeMemorySP(); }
 };
 

@@ -32,7 +32,8 @@ public:
     // `localAddress` is the address to connect from (empty: any).
     bool Connect(const std::string& server, const std::string& localAddress, const std::string& port);
     // Sends `body` (the bytes of a text, any line ends) as a text/plain message.
-    bool Send(const std::string& body, const std::string& from, const std::string& to, const std::string& subject);
+    bool Send(const std::string& body, const std::string& from, const std::string& to,
+              const std::string& subject);
     // Says QUIT, waiting two seconds at most (QueryAction may cut that short), and closes the
     // connection. The results of the last Connect or Send stay as they were.
     void Disconnect();
@@ -59,8 +60,8 @@ private:
     void Abort();
     void Fail(std::int32_t number, std::string text, std::string detail);
 
-    void* curl_ = nullptr;            // CURL*, kept from Connect to Disconnect so the connection is reused
-    std::atomic<int> socket_ = -1;    // the connection's socket while curl holds it open
+    void* curl_ = nullptr;          // CURL*, kept from Connect to Disconnect so the connection is reused
+    std::atomic<int> socket_ = -1;  // the connection's socket while curl holds it open
     std::atomic<bool> aborting_ = false;  // set by a cancel for the worker's curl call
     std::string url_;
     std::string localInterface_;

@@ -31,7 +31,8 @@ public:
     bool Available() override { return available; }
     std::vector<RasEntryInfo> Entries() override { return entries; }
     std::vector<RasActiveConnection> ActiveConnections() override { return active; }
-    std::int32_t Dial(const std::string& entry, const std::string& userName, const std::string& password) override;
+    std::int32_t Dial(const std::string& entry, const std::string& userName,
+                      const std::string& password) override;
     RasStatus GetConnectStatus(std::int32_t handle) override;
     void HangUp(std::int32_t handle) override;
 

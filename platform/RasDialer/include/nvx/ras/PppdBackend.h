@@ -30,7 +30,8 @@ public:
     bool Available() override;
     std::vector<RasEntryInfo> Entries() override;
     std::vector<RasActiveConnection> ActiveConnections() override;
-    std::int32_t Dial(const std::string& entry, const std::string& userName, const std::string& password) override;
+    std::int32_t Dial(const std::string& entry, const std::string& userName,
+                      const std::string& password) override;
     RasStatus GetConnectStatus(std::int32_t handle) override;
     void HangUp(std::int32_t handle) override;
 
@@ -39,8 +40,8 @@ private:
     bool IsEntry(const std::string& name) const;
 
     PppdPaths paths_;
-    std::map<std::int32_t, std::string> dials_;      // pid of a pppd we started -> its entry
-    std::map<std::int32_t, int> exitStatus_;         // pid -> exit code once it ended
+    std::map<std::int32_t, std::string> dials_;       // pid of a pppd we started -> its entry
+    std::map<std::int32_t, int> exitStatus_;          // pid -> exit code once it ended
     std::set<std::int32_t> announcedAuthentication_;  // refused dials already shown authenticating
 };
 

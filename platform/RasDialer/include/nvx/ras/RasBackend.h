@@ -46,7 +46,8 @@ public:
     virtual std::vector<RasEntryInfo> Entries() = 0;
     virtual std::vector<RasActiveConnection> ActiveConnections() = 0;
     // Starts dialling; the handle of the dial, 0 when it did not start.
-    virtual std::int32_t Dial(const std::string& entry, const std::string& userName, const std::string& password) = 0;
+    virtual std::int32_t Dial(const std::string& entry, const std::string& userName,
+                              const std::string& password) = 0;
     virtual RasStatus GetConnectStatus(std::int32_t handle) = 0;
     virtual void HangUp(std::int32_t handle) = 0;
 };

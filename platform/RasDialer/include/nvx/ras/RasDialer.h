@@ -30,7 +30,8 @@ public:
     std::int32_t Count() const { return static_cast<std::int32_t>(active_.size()); }
     std::shared_ptr<RasConnection> Item(std::int32_t index) const;
     // Fills the status of the dial `handle`; the result carries no meaning.
-    bool GetConnectStatus(std::int32_t handle, std::int32_t& errorCode, std::int32_t& state, std::string& errorText);
+    bool GetConnectStatus(std::int32_t handle, std::int32_t& errorCode, std::int32_t& state,
+                          std::string& errorText);
     void HangUp(std::int32_t handle) { backend_->HangUp(handle); }
 
 private:

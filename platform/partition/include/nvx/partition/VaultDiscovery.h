@@ -12,10 +12,10 @@
 namespace nvx::partition {
 
 struct DiscoveryOptions {
-    std::string label = "QMVAULT";             // the FAT label of the utility partition
-    std::vector<std::string> disks;            // what to probe; empty: the machine's whole disks
+    std::string label = "QMVAULT";   // the FAT label of the utility partition
+    std::vector<std::string> disks;  // what to probe; empty: the machine's whole disks
     std::string mountinfo = "/proc/self/mountinfo";
-    std::string mountFolder = "/run/nvxwin";   // root-only folder for the mounts we make
+    std::string mountFolder = "/run/nvxwin";  // root-only folder for the mounts we make
 };
 
 // Receives one line for the log: which partition was chosen, or why none.
@@ -40,8 +40,8 @@ private:
 
 // Finds the utility partition; nothing when there is none or it cannot be mounted, with the
 // reason logged.
-std::unique_ptr<DiscoveredVault> DiscoverVault(const DiscoveryOptions& options, std::shared_ptr<Mounter> mounter,
-                                               const LogLine& log);
+std::unique_ptr<DiscoveredVault> DiscoverVault(const DiscoveryOptions& options,
+                                               std::shared_ptr<Mounter> mounter, const LogLine& log);
 
 // The process's Vault folder under `vault = auto`: discovered once for these options and kept
 // (with any mount we made) until the process ends or the options change.

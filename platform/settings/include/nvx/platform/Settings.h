@@ -8,17 +8,17 @@
 namespace nvx::platform {
 
 struct Settings {
-    std::string vault;             // folder of the mounted utility partition; "auto": find the partition
-    std::string vaultLabel;        // under "auto": the FAT label of the utility partition
-    std::string vaultDevices;      // under "auto": the disks to probe, blank-separated; empty: every whole disk
-    std::string registry;          // folder of the machine-wide hive (HKLM, with HKCR inside)
-    std::string userRegistry;      // folder of the current user's hive (HKCU)
-    std::string smbios;            // dump file or sysfs-style folder; empty: the machine's own tables
-    std::string restartCommand;    // run by Shutdown, split into words, never given to a shell
-    std::string updateKey;         // trusted Ed25519 public key (PEM) for update catalogs
-    std::string peersDir;          // pppd peer files, one per dial-up entry
-    std::string updateState;       // root-only folder: the highest catalog serial seen per update key
-    std::string engineFolder;      // where the search engine runs and updates itself; empty: the layout's
+    std::string vault;           // folder of the mounted utility partition; "auto": find the partition
+    std::string vaultLabel;      // under "auto": the FAT label of the utility partition
+    std::string vaultDevices;    // under "auto": the disks to probe, blank-separated; empty: every whole disk
+    std::string registry;        // folder of the machine-wide hive (HKLM, with HKCR inside)
+    std::string userRegistry;    // folder of the current user's hive (HKCU)
+    std::string smbios;          // dump file or sysfs-style folder; empty: the machine's own tables
+    std::string restartCommand;  // run by Shutdown, split into words, never given to a shell
+    std::string updateKey;       // trusted Ed25519 public key (PEM) for update catalogs
+    std::string peersDir;        // pppd peer files, one per dial-up entry
+    std::string updateState;     // root-only folder: the highest catalog serial seen per update key
+    std::string engineFolder;    // where the search engine runs and updates itself; empty: the layout's
     std::string biosPasswordFile;  // root-only file holding the BIOS administrator password's hash
     std::string biosPasswordHash;  // the hash itself: the old place, still read (with a warning)
 };

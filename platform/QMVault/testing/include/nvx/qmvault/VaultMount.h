@@ -83,7 +83,8 @@ inline std::optional<std::string> InChild(const std::function<bool()>& prepare,
     ::close(report[1]);
     std::string text;
     char chunk[4096];
-    for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
     ::close(report[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -123,7 +124,8 @@ inline std::optional<std::string> InVaultThatIs(VaultState state, const std::fil
 
 // Runs `scenario` in a child that may write files of at most `bytes` bytes (RLIMIT_FSIZE): a
 // write past that fails with EFBIG, as on a disk with no room for that file.
-inline std::optional<std::string> WithFileSizeLimit(rlim_t bytes, const std::function<std::string()>& scenario) {
+inline std::optional<std::string> WithFileSizeLimit(rlim_t bytes,
+                                                    const std::function<std::string()>& scenario) {
     const auto prepare = [bytes] {
         std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
         const rlimit limit{bytes, bytes};

@@ -9,8 +9,8 @@
 namespace nvx::partition::test {
 
 struct ImagePartition {
-    int mbrType = 0x0c;                 // the MBR type byte
-    std::optional<std::string> fatLabel; // a FAT16 file system with this label; none: left blank
+    int mbrType = 0x0c;                   // the MBR type byte
+    std::optional<std::string> fatLabel;  // a FAT16 file system with this label; none: left blank
 };
 
 inline constexpr unsigned kPartitionSectors = 16384;  // 8 MiB each

@@ -17,7 +17,7 @@ namespace nvx::partition::test {
 
 class RecordingMounter final : public Mounter {
 public:
-    std::string failWith;  // when set, every Mount fails with this reason
+    std::string failWith;                      // when set, every Mount fails with this reason
     std::map<std::string, std::string> files;  // what the mounted file system holds: name, bytes
     std::vector<Candidate> mounted;
     std::vector<std::string> targets;

@@ -13,8 +13,10 @@ bool IsAdministrator() {
 
 std::string RunOnceCommand(const std::string& reason) {
     const std::string program = "\"" + nvx::sys::ProgramFolder() + "/NvxWin\"";
-    if (reason == "UPDATE_ST") return program + " VIEWST";
-    if (reason == "UPDATE_BIOS") return program;
+    if (reason == "UPDATE_ST")
+        return program + " VIEWST";
+    if (reason == "UPDATE_BIOS")
+        return program;
     return {};
 }
 

@@ -79,10 +79,12 @@ std::int32_t RunAndWait(const std::string& program, const std::string& arguments
         ended = child->Wait(kWaitPass);
         nvx::sys::PumpEvents();
     }
-    if (win9x) return TakeErrorLevel();
+    if (win9x)
+        return TakeErrorLevel();
     // A crash must not read as an answer: tools answer with codes 0..255, so a program killed
     // by a signal gives a status outside that range, as a crashed Windows program does.
-    if (const int signal = child->TerminatingSignal()) return static_cast<std::int32_t>(kKilledBySignal + signal);
+    if (const int signal = child->TerminatingSignal())
+        return static_cast<std::int32_t>(kKilledBySignal + signal);
     return child->ExitCode();
 }
 

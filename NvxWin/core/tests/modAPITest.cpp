@@ -24,7 +24,9 @@ TEST(modAPI, ScheduleRestartWritesRunOnceAndRestarts) {
     auto support = std::make_shared<RecordingSupport>();
     nvx::wsp::SetBoundLibrary(support);
     const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-    const auto runOnce = [&] { return nvxwin::GetKeyValue(nvx::registry::HKEY_CURRENT_USER, key, "NvxWin", "none"); };
+    const auto runOnce = [&] {
+        return nvxwin::GetKeyValue(nvx::registry::HKEY_CURRENT_USER, key, "NvxWin", "none");
+    };
 
     nvxwin::ScheduleRestart("UPDATE_ST");
     EXPECT_EQ(runOnce(), "\"/opt/nvx win/bin/NvxWin\" VIEWST");
