@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "TableHelpers.h"
+#include "nvx/smbios/testing/TableOf.h"
+#include "nvx/test/MemoryStream.h"
 #include "pcident/OptionParser.h"
 #include "pcident/Output.h"
 #include "pcident/Pcident.h"
 
 using namespace pcident;
-using pcident::test::MemoryStream;
+using nvx::test::MemoryStream;
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(ParseHexNumber, Rules) {
 TEST(Checkqm, CodesFollowTheOsFamily) {
     using nvx::smbios::testing::DesktopOfTheMaker;
     using nvx::smbios::testing::NotebookOfTheMaker;
-    using pcident::test::TableOf;
+    using nvx::smbios::testing::TableOf;
     struct Case {
         std::string dump;
         int family, expected;

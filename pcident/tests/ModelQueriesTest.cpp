@@ -2,13 +2,14 @@
 // their one-byte encoding, division ID, processor speed, Service ID and born-on date, OEM strings.
 #include <gtest/gtest.h>
 
-#include "TableHelpers.h"
+#include "nvx/smbios/testing/TableOf.h"
+#include "nvx/test/MemoryStream.h"
 #include "pcident/ModelQueries.h"
 
 using namespace nvx::smbios::testing;
 using namespace pcident;
-using pcident::test::MemoryStream;
-using pcident::test::TableOf;
+using nvx::smbios::testing::TableOf;
+using nvx::test::MemoryStream;
 
 namespace {
 

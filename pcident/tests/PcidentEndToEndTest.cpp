@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ProcessRunner.h"
 #include "nvx/smbios/testing/Fixture.h"
+#include "nvx/test/ProcessRunner.h"
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::smbios::testing;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ProcessRunner.h"
 #include "nvx/smbios/testing/Dmidecode.h"
 #include "nvx/smbios/testing/Fixture.h"
+#include "nvx/test/ProcessRunner.h"
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::smbios::testing;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "ProcessRunner.h"
 #include "nvx/registry/WinReg.h"
 #include "nvx/smbios/testing/Fixture.h"
+#include "nvx/test/ProcessRunner.h"
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::smbios::testing;

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "nvx/smbios/SmbiosTable.h"
 #include "nvx/smbios/Source.h"
 #include "pcident/ModelQueries.h"
 #include "pcident/Output.h"
-#include "pcident/SmbiosTable.h"
 
 namespace nvx::synapse {
 

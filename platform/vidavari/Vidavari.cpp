@@ -12,7 +12,7 @@ namespace {
 // serial is padded with spaces to keep the closing apostrophe out of what they take.
 constexpr std::size_t kSerialField = 10;
 
-std::optional<std::string_view> Text(pcident::SmbiosTable& table, std::uint8_t type, std::size_t offset) {
+std::optional<std::string_view> Text(nvx::smbios::SmbiosTable& table, std::uint8_t type, std::size_t offset) {
     if (!table.FindStructure(type))
         return std::nullopt;
     return table.StringAt(table.ByteAt(offset));
@@ -28,7 +28,7 @@ void Usage(std::FILE* err) {
 
 }  // namespace
 
-int MachineCode(pcident::SmbiosTable& table) {
+int MachineCode(nvx::smbios::SmbiosTable& table) {
     const auto maker = Text(table, 1, 0x04);
     const auto product = Text(table, 1, 0x05);
     if (!maker && !product)
@@ -44,7 +44,7 @@ int MachineCode(pcident::SmbiosTable& table) {
     return 1 + static_cast<int>(hash % 254);
 }
 
-int RunVidavari(int argc, char** argv, pcident::SmbiosTable& table, std::FILE* out, std::FILE* err) {
+int RunVidavari(int argc, char** argv, nvx::smbios::SmbiosTable& table, std::FILE* out, std::FILE* err) {
     bool serial = false, bios = false;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];

@@ -4,6 +4,6 @@
 
 int main(int argc, char** argv) {
     const auto memory = nvx::smbios::OpenConfiguredSource();
-    pcident::SmbiosTable table(*memory);
+    nvx::smbios::SmbiosTable table(*memory);
     return nvx::vidavari::RunVidavari(argc, argv, table, stdout, stderr);
 }

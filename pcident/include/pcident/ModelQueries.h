@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "nvx/smbios/SmbiosTable.h"
 #include "pcident/FixedString.h"
 #include "pcident/Output.h"
 #include "pcident/RunSettings.h"
-#include "pcident/SmbiosTable.h"
 
 namespace pcident {
+
+// The table walk is the platform's; the identification tool reads through it.
+using nvx::smbios::SmbiosTable;
 
 struct PlatformCharacters {
     char first;

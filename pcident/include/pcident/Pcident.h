@@ -3,11 +3,14 @@
 // the exit code (the process exit code of `pcident`).
 #include <cstdio>
 
+#include "nvx/smbios/SmbiosTable.h"
 #include "pcident/ExitCodeRecord.h"
 #include "pcident/RunSettings.h"
-#include "pcident/SmbiosTable.h"
 
 namespace pcident {
+
+// The table walk is the platform's; the identification tool reads through it.
+using nvx::smbios::SmbiosTable;
 
 inline constexpr const char* kVersion = "1.14";
 inline constexpr const char* kOptionString = "FK:k:P:phHvVICcSsdD:R:?O:o:";

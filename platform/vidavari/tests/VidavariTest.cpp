@@ -1,8 +1,8 @@
 // vidavari on fixture machines: the lines NvxWin reads and the machine code.
 #include <gtest/gtest.h>
 
-#include "ProcessRunner.h"
 #include "nvx/smbios/testing/Fixture.h"
+#include "nvx/test/ProcessRunner.h"
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::smbios::testing;

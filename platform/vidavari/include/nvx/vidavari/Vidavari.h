@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pcident/SmbiosTable.h"
+#include "nvx/smbios/SmbiosTable.h"
 
 namespace nvx::vidavari {
 
@@ -12,9 +12,9 @@ inline constexpr int kUnidentified = 255;
 
 // 1 to 254 from the manufacturer and product name of the system structure; kUnidentified when
 // the table or both names are missing.
-int MachineCode(pcident::SmbiosTable& table);
+int MachineCode(nvx::smbios::SmbiosTable& table);
 
 // The exit code: MachineCode, or kUnidentified after a usage error.
-int RunVidavari(int argc, char** argv, pcident::SmbiosTable& table, std::FILE* out, std::FILE* err);
+int RunVidavari(int argc, char** argv, nvx::smbios::SmbiosTable& table, std::FILE* out, std::FILE* err);
 
 }  // namespace nvx::vidavari

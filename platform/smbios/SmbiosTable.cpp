@@ -1,12 +1,10 @@
-#include "pcident/SmbiosTable.h"
+#include "nvx/smbios/SmbiosTable.h"
 
 #include <cstring>
 
 #include "nvx/smbios/EntryPoint.h"
 
-namespace pcident {
-
-using namespace nvx::smbios;
+namespace nvx::smbios {
 
 SmbiosTable::SmbiosTable(PhysicalMemory& memory) {
     if (!Locate(memory)) {
@@ -126,4 +124,4 @@ std::optional<std::string_view> SmbiosTable::StringAt(std::uint8_t number) const
     return TextAt(*at);
 }
 
-}  // namespace pcident
+}  // namespace nvx::smbios

@@ -10,12 +10,12 @@
 
 #include "nvx/smbios/PhysicalMemory.h"
 
-namespace pcident {
+namespace nvx::smbios {
 
 class SmbiosTable {
 public:
     // Locates the table in `memory`; when that fails the table is absent and every query fails.
-    explicit SmbiosTable(nvx::smbios::PhysicalMemory& memory);
+    explicit SmbiosTable(PhysicalMemory& memory);
     virtual ~SmbiosTable() = default;
 
     bool Present() const { return tableStart_.has_value(); }
@@ -43,7 +43,7 @@ public:
     std::uint16_t StructureCount() const { return structureCount_; }
 
 private:
-    bool Locate(nvx::smbios::PhysicalMemory& memory);
+    bool Locate(PhysicalMemory& memory);
     bool IsWhole(std::size_t at) const;
     bool CurrentIsReadable() const;
 
@@ -52,7 +52,7 @@ private:
     std::optional<std::size_t> currentStructure_;
     std::optional<std::size_t> tableStart_;
     std::uint16_t structureCount_ = 0;
-    nvx::smbios::Bytes table_;  // the table bytes as supplied (entry-point length plus one byte at most)
+    smbios::Bytes table_;  // the table bytes as supplied (entry-point length plus one byte at most)
 };
 
-}  // namespace pcident
+}  // namespace nvx::smbios

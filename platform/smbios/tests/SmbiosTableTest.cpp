@@ -2,12 +2,10 @@
 // hostile bytes.
 #include <gtest/gtest.h>
 
-#include "TableHelpers.h"
+#include "nvx/smbios/testing/TableOf.h"
 
 using namespace nvx::smbios;
 using namespace nvx::smbios::testing;
-using pcident::SmbiosTable;
-using pcident::test::TableOf;
 
 namespace {
 
