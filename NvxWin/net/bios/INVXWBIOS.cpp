@@ -7,8 +7,8 @@
 
 #include "nvx/system/EventPump.h"
 #include "nvxwin/Texts.h"
+#include "nvxwin/net/Connection.h"
 #include "nvxwin/net/EngineFolder.h"
-#include "nvxwin/net/INVXWSendMail.h"
 
 namespace nvxwin {
 namespace {

@@ -294,4 +294,13 @@ void Connection::CloseConnection(const std::string& ConnectionType, const std::s
     }
 }
 
+std::string ConnectionErrorText(const std::string& connectionType, std::int32_t code,
+                                const std::string& text) {
+    if (connectionType == "1")
+        return "RAS : (" + std::to_string(code) + ") " + text;
+    if (connectionType == "0")
+        return "LAN : (-1) LAN Not Found";
+    return {};
+}
+
 }  // namespace nvxwin

@@ -56,15 +56,6 @@ std::string SupportTicketSubject(const std::string& identification, const std::s
     return "Nvx SupportTicket PC ID=" + WithoutLineBreaks(identification) + " SN=" + field;
 }
 
-std::string ConnectionErrorText(const std::string& connectionType, std::int32_t code,
-                                const std::string& text) {
-    if (connectionType == "1")
-        return "RAS : (" + std::to_string(code) + ") " + text;
-    if (connectionType == "0")
-        return "LAN : (-1) LAN Not Found";
-    return {};
-}
-
 void INVXWSendMail::RaiseProgress(double value) {
     if (Progress)
         Progress(static_cast<std::int32_t>(std::lround(value)));

@@ -62,4 +62,9 @@ private:
     bool keepConnected_ = false;
 };
 
+// The connection manager's failure as the details text shows it: "RAS : (code) text" for
+// dial-up, "LAN : (-1) LAN Not Found" for LAN, nothing for another type.
+std::string ConnectionErrorText(const std::string& connectionType, std::int32_t code,
+                                const std::string& text);
+
 }  // namespace nvxwin

@@ -45,9 +45,4 @@ private:
 // ten characters (right-aligned, a longer one cut to its first ten), without line breaks.
 std::string SupportTicketSubject(const std::string& identification, const std::string& serialNumber);
 
-// The connection manager's failure as the details text shows it: "RAS : (code) text" for
-// dial-up, "LAN : (-1) LAN Not Found" for LAN, nothing for another type.
-std::string ConnectionErrorText(const std::string& connectionType, std::int32_t code,
-                                const std::string& text);
-
 }  // namespace nvxwin
