@@ -1,7 +1,8 @@
 #pragma once
 // Who this machine is, as far as the catalog's package choice cares: the system maker and product
 // name of the firmware's system structure, and the maker's platform ID when the machine carries one;
-// and the BIOS version the machine runs, below which no BIOS image is offered.
+// and the BIOS version the machine runs, below which no BIOS image is offered. The engine's program
+// fills it in from the identification tool's code (NvxWin/tools); the engine only reads it.
 #include <string>
 
 namespace nvx::synapse {
@@ -12,9 +13,5 @@ struct MachineIdentity {
     std::string platformId;   // two hex digits ("2A"), empty when the machine has none
     std::string biosVersion;  // the firmware's BIOS structure; empty when unknown
 };
-
-// The identity of this machine from its SMBIOS tables (the `smbios` platform setting picks the
-// source). A machine without readable tables gets an empty identity.
-MachineIdentity IdentifyMachine();
 
 }  // namespace nvx::synapse

@@ -1,5 +1,5 @@
-// Synapse, the search-and-download engine: reads commands from standard input, one a line, and
-// answers with events on standard output (Protocol.h). Ends when its input closes.
+#include "nvx/synapse/EngineProgram.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,10 +12,7 @@
 #include "nvx/system/Paths.h"
 #include "nvx/system/TempFiles.h"
 
-#ifndef NVX_SYNAPSE_VERSION
-#define NVX_SYNAPSE_VERSION "1.0.0"
-#endif
-
+namespace nvx::synapse {
 namespace {
 
 // How long a transfer may go without a byte before it fails ($NVX_SYNAPSE_STALL_SECONDS).
@@ -45,14 +42,16 @@ void WriteAll(std::string_view bytes) {
 
 }  // namespace
 
-int main() {
+int RunEngineProgram(const MachineIdentity& machine, const char* version) {
     ::signal(SIGPIPE, SIG_IGN);
-    using namespace nvx::synapse;
     // The engine may run from a state folder of its own: newer copies go below the folder it runs
     // from, while the installer it names stays in the program folder.
-    EngineSetup setup{IdentifyMachine(),    OwnFolder(),
-                      NVX_SYNAPSE_VERSION,  nvx::sys::ProgramFolder() + "/nvx-install-package",
-                      nvx::sys::TempPath(), StallSeconds()};
+    EngineSetup setup{machine,
+                      OwnFolder(),
+                      version,
+                      nvx::sys::ProgramFolder() + "/nvx-install-package",
+                      nvx::sys::TempPath(),
+                      StallSeconds()};
     std::mutex output;
     Engine engine(setup, [&](const Message& message) {
         std::lock_guard lock(output);
@@ -80,3 +79,5 @@ int main() {
     engine.Shutdown();
     return 0;
 }
+
+}  // namespace nvx::synapse

@@ -1,4 +1,6 @@
-#include "nvx/synapse/MachineIdentity.h"
+// The engine program's identity of this machine: the configured SMBIOS source through pcident's
+// identification, the platform ID in the catalog's two hex digits.
+#include "nvxwin/tools/EngineIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +8,9 @@
 #include "nvx/test/TempDir.h"
 
 using namespace nvx::smbios::testing;
-using nvx::synapse::IdentifyMachine;
+using nvxwin::tools::ThisMachine;
 
-TEST(MachineIdentity, FromTheSmbiosTables) {
+TEST(EngineIdentity, FromTheConfiguredSmbiosSource) {
     nvx::test::TempDir dir;
     const struct {
         Fixture machine;
@@ -23,13 +25,13 @@ TEST(MachineIdentity, FromTheSmbiosTables) {
     for (const auto& c : cases) {
         nvx::test::WriteFile(dir / "machine.bin", c.machine.Dump());
         nvx::test::ScopedEnv smbios("NVX_SMBIOS", (dir / "machine.bin").string());
-        const auto machine = IdentifyMachine();
+        const auto machine = ThisMachine();
         EXPECT_EQ(machine.manufacturer, c.manufacturer);
         EXPECT_EQ(machine.productName, c.product);
         EXPECT_EQ(machine.platformId, c.platformId) << c.manufacturer << " " << machine.productName;
     }
     nvx::test::ScopedEnv none("NVX_SMBIOS", (dir / "missing.bin").string());
-    const auto unknown = IdentifyMachine();
+    const auto unknown = ThisMachine();
     EXPECT_EQ(unknown.manufacturer, "");
     EXPECT_EQ(unknown.platformId, "");
 }
