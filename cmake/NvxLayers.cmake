@@ -1,0 +1,117 @@
+# Dependencies point one way: platform -> pcident -> NvxWin -> programs. A library of a lower layer
+# that links one of a higher layer would pull the program's code (and, for NvxWin, Qt and the
+# texts) into every stand-in and tool below it, and make the lower layer untestable alone.
+#
+# nvx_check_layers() runs at the end of the configure step. It walks every target of the tree,
+# gives each the layer of the top folder it is defined in, and stops the configure step when a
+# target links (directly, PUBLIC, PRIVATE or INTERFACE) a target of a higher layer. It also writes
+# the folder-level edges of the product's targets (tests left out) to ${CMAKE_BINARY_DIR}/layers.dot,
+# the picture in docs/architecture.md.
+#
+# tests/support holds helpers for tests of every layer and may be linked from anywhere; what it
+# links must be of the lowest layer. Programs and tests at the top (tests/walk, packaging) may
+# link anything.
+
+# Layer rank of a folder below the source tree; empty for folders outside the rule.
+function(_nvx_layer_of folder out)
+    set(rank "")
+    if(folder MATCHES "^tests/support(/|$)")
+        set(rank 0)
+    elseif(folder MATCHES "^platform(/|$)")
+        set(rank 1)
+    elseif(folder MATCHES "^pcident(/|$)")
+        set(rank 2)
+    elseif(folder MATCHES "^(NvxWin|NvxWinSock|nvx)(/|$)")
+        set(rank 3)
+    endif()
+    set(${out} "${rank}" PARENT_SCOPE)
+endfunction()
+
+function(_nvx_collect_targets dir out)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${subdirs})
+        _nvx_collect_targets(${sub} more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The folder a target is defined in, relative to the source tree, and its top two levels for the
+# picture ("platform/Synapse", "NvxWin/net").
+function(_nvx_target_folder target folder_out group_out)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+    string(REGEX MATCH "^[^/]+(/[^/]+)?" group "${folder}")
+    set(${folder_out} "${folder}" PARENT_SCOPE)
+    set(${group_out} "${group}" PARENT_SCOPE)
+endfunction()
+
+function(nvx_check_layers)
+    _nvx_collect_targets(${PROJECT_SOURCE_DIR} targets)
+    set(violations "")
+    set(edges "")
+    foreach(target ${targets})
+        _nvx_target_folder(${target} folder group)
+        _nvx_layer_of("${folder}" rank)
+        set(linked "")
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(libs ${target} ${property})
+            if(libs)
+                list(APPEND linked ${libs})
+            endif()
+        endforeach()
+        # Tests and test helpers are checked but left out of the picture, which shows the product.
+        set(in_picture TRUE)
+        if("nvx_testsupport" IN_LIST linked OR folder MATCHES "^tests/")
+            set(in_picture FALSE)
+        endif()
+        foreach(lib ${linked})
+            # $<LINK_ONLY:x> and similar wrappers around a plain target name.
+            string(REGEX REPLACE "^\\$<[A-Z_]+:([^>]+)>$" "\\1" lib "${lib}")
+            if(NOT TARGET ${lib})
+                continue()
+            endif()
+            get_target_property(imported ${lib} IMPORTED)
+            if(imported)
+                continue()
+            endif()
+            _nvx_target_folder(${lib} lib_folder lib_group)
+            _nvx_layer_of("${lib_folder}" lib_rank)
+            if(in_picture AND NOT group STREQUAL lib_group)
+                list(APPEND edges "\"${group}\" -> \"${lib_group}\"")
+            endif()
+            if(NOT rank STREQUAL "" AND NOT lib_rank STREQUAL "" AND lib_rank GREATER rank)
+                list(APPEND violations "${target} (${folder}) links ${lib} (${lib_folder})")
+            endif()
+        endforeach()
+    endforeach()
+
+    list(REMOVE_DUPLICATES edges)
+    list(SORT edges)
+    list(JOIN edges ";\n    " body)
+    file(WRITE ${CMAKE_BINARY_DIR}/layers.dot "digraph layers {\n    ${body};\n}\n")
+
+    if(violations)
+        list(JOIN violations "\n  " text)
+        message(FATAL_ERROR "A lower layer links a higher one (platform -> pcident -> NvxWin):\n  ${text}")
+    endif()
+endfunction()
+
+# The check's own test: configures a two-layer tree once with a downward link only (accepted) and
+# once with an upward link (refused, naming the edge).
+function(nvx_add_layer_check_tests)
+    set(fixture ${PROJECT_SOURCE_DIR}/cmake/tests/layers)
+    foreach(case down up)
+        set(link_up OFF)
+        if(case STREQUAL "up")
+            set(link_up ON)
+        endif()
+        add_test(NAME layer_check_${case}
+                 COMMAND ${CMAKE_COMMAND} -S ${fixture} -B ${CMAKE_BINARY_DIR}/layer-check/${case}
+                         -DNVX_LAYERS_MODULE=${CMAKE_CURRENT_FUNCTION_LIST_FILE} -DLINK_UP=${link_up})
+    endforeach()
+    set_tests_properties(layer_check_down PROPERTIES PASS_REGULAR_EXPRESSION "Generating done")
+    set_tests_properties(layer_check_up PROPERTIES
+        PASS_REGULAR_EXPRESSION "low \\(platform\\) links high \\(pcident\\)")
+endfunction()
