@@ -20,8 +20,6 @@
 #include <functional>
 #include <map>
 
-#include "../../NvxWin/shell/testing/ShellWorld.h"
-#include "../../NvxWin/shell/testing/UnwritableVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Paths.h"
 #include "nvx/test/PeerProcess.h"
@@ -36,6 +34,8 @@
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
+#include "nvxwin/testing/ShellWorld.h"
+#include "nvxwin/testing/UnwritableVault.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin {

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "EngineWorlds.h"
 #include "nvxwin/net/INVXWBrain.h"
 #include "nvxwin/net/SynapseEngine.h"
+#include "nvxwin/net/testing/EngineWorlds.h"
 
 extern char** environ;
 

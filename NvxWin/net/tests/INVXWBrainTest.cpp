@@ -8,10 +8,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "EngineWorlds.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Paths.h"
 #include "nvxwin/net/SynapseEngine.h"
+#include "nvxwin/net/testing/EngineWorlds.h"
 
 using nvx::test::ScopedEnv;
 using nvx::test::TempDir;

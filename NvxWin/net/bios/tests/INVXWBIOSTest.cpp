@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "../../tests/EngineWorlds.h"
 #include "nvx/wsp/Library.h"
 #include "nvxwin/Texts.h"
 #include "nvxwin/net/Connection.h"
+#include "nvxwin/net/testing/EngineWorlds.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
 
 using namespace nvxwin;

@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "../../testing/ShellWorld.h"
-#include "../../testing/UnwritableVault.h"
 #include "EntryWays.h"
 #include "nvx/test/TempDir.h"
 #include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
+#include "nvxwin/testing/ShellWorld.h"
+#include "nvxwin/testing/UnwritableVault.h"
 
 namespace nvxwin {
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../testing/ShellWorld.h"
+#include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin::testing {
 

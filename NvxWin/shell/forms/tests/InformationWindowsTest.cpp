@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "../../testing/ShellWorld.h"
 #include "nvx/system/Paths.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSInfo.h"
 #include "nvxwin/forms/frmSuppInfo.h"
+#include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin {
 namespace {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "../../testing/ShellWorld.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/test/PeerProcess.h"
 #include "nvxwin/forms/MailCommand.h"
@@ -21,6 +20,7 @@
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
+#include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin::testing {

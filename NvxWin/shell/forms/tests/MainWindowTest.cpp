@@ -11,12 +11,12 @@
 #include <QToolButton>
 #include <stdexcept>
 
-#include "../../testing/ShellWorld.h"
 #include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmView.h"
+#include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin {
 namespace {

@@ -22,7 +22,6 @@
 #include <optional>
 #include <vector>
 
-#include "../../testing/ShellWorld.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
 #include "nvxwin/forms/frmBIOSInfo.h"
@@ -42,6 +41,7 @@
 #include "nvxwin/forms/frmUpdateBIOS.h"
 #include "nvxwin/forms/frmView.h"
 #include "nvxwin/modRegistry.h"
+#include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/ui/Timer.h"
 #include "nvxwin/ui/UiServices.h"
 

@@ -6,14 +6,14 @@
 #include <QRadioButton>
 #include <QtTest/QTest>
 
-#include "../../testing/ShellWorld.h"
-#include "../../testing/UnwritableVault.h"
 #include "EntryWays.h"
 #include "nvx/ras/FakeRasBackend.h"
 #include "nvx/ras/RasBackend.h"
 #include "nvx/registry/WinReg.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/modRegistry.h"
+#include "nvxwin/testing/ShellWorld.h"
+#include "nvxwin/testing/UnwritableVault.h"
 
 namespace nvxwin {
 namespace {

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QTextCursor>
 
-#include "../../testing/ShellWorld.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
+#include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin {
 namespace {

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QRadioButton>
 
-#include "../../testing/UnwritableVault.h"
 #include "UpdateWorld.h"
 #include "nvx/system/Paths.h"
 #include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/forms/frmMain.h"
+#include "nvxwin/testing/UnwritableVault.h"
 
 namespace nvxwin {
 namespace {

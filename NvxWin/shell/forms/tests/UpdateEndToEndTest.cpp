@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <optional>
 
-#include "../../testing/UnwritableVault.h"
 #include "UpdateWorld.h"
 #include "nvx/synapse/testing/UpdateServer.h"
 #include "nvx/system/Paths.h"
@@ -16,6 +15,7 @@
 #include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
+#include "nvxwin/testing/UnwritableVault.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../../testing/ShellWorld.h"
 #include "nvx/smbios/testing/Fixture.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
 #include "nvxwin/forms/frmBIOSInfo.h"
@@ -19,6 +18,7 @@
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
 #include "nvxwin/modRegistry.h"
+#include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin::testing {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "../../testing/ShellWorld.h"
 #include "nvxwin/Elevation.h"
 #include "nvxwin/modMain.h"
+#include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin {
 namespace {

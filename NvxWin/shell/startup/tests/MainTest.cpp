@@ -14,8 +14,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "../../testing/ShellWorld.h"
-#include "../../testing/UnwritableVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Paths.h"
 #include "nvx/system/SingleInstance.h"
@@ -24,6 +22,8 @@
 #include "nvxwin/forms/frmSplash.h"
 #include "nvxwin/forms/frmView.h"
 #include "nvxwin/modMain.h"
+#include "nvxwin/testing/ShellWorld.h"
+#include "nvxwin/testing/UnwritableVault.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin {

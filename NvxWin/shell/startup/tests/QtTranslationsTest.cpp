@@ -4,10 +4,10 @@
 #include <QFileDialog>
 #include <QPushButton>
 
-#include "../../testing/ShellWorld.h"
 #include "nvx/system/EventPump.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/modMain.h"
+#include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/Timer.h"
 
