@@ -1,18 +1,18 @@
-# Dependencies point one way: platform -> pcident -> NvxWin -> programs. A library of a lower layer
-# that links one of a higher layer would pull the program's code (and, for NvxWin, Qt and the
-# texts) into every stand-in and tool below it, and make the lower layer untestable alone.
+# Dependencies point one way: platform -> pcident -> NvxWin core -> windows -> programs. A lower
+# layer that linked a higher one would pull the program's code (and, for the windows, Qt) into
+# every stand-in and tool below it, and the lower layer could no longer be built and tested alone.
 #
 # nvx_check_layers() runs at the end of the configure step. It walks every target of the tree,
-# gives each the layer of the top folder it is defined in, and stops the configure step when a
-# target links (directly, PUBLIC, PRIVATE or INTERFACE) a target of a higher layer. It also writes
-# the folder-level edges of the product's targets (tests left out) to ${CMAKE_BINARY_DIR}/layers.dot,
+# gives each the rank of the folder it is defined in (_nvx_layer_of), and stops the configure step
+# when a target links (PUBLIC, PRIVATE or INTERFACE) a target of a higher rank. It also writes the
+# folder-level edges of the product's targets (tests left out) to ${CMAKE_BINARY_DIR}/layers.dot,
 # the picture in docs/architecture.md.
 #
-# tests/support holds helpers for tests of every layer and may be linked from anywhere; what it
-# links must be of the lowest layer. Programs and tests at the top (tests/walk, packaging) may
-# link anything.
+# tests/support holds helpers for tests of every layer and may be linked from anywhere; it links
+# nothing of the tree. Folders outside the ranks (tests/walk, packaging) may link anything.
 
-# Layer rank of a folder below the source tree; empty for folders outside the rule.
+# Layer rank of a folder below the source tree; empty for folders outside the rule. Folders of
+# one rank may link each other.
 function(_nvx_layer_of folder out)
     set(rank "")
     if(folder MATCHES "^tests/support(/|$)")
@@ -21,8 +21,14 @@ function(_nvx_layer_of folder out)
         set(rank 1)
     elseif(folder MATCHES "^pcident(/|$)")
         set(rank 2)
-    elseif(folder MATCHES "^(NvxWin|NvxWinSock|nvx)(/|$)")
-        set(rank 3)
+    elseif(folder MATCHES "^NvxWin/(core|resources)(/|$)")
+        set(rank 3)  # the program's bottom layer, and its texts
+    elseif(folder MATCHES "^NvxWin/(vault|net)(/|$)" OR folder MATCHES "^NvxWinSock(/|$)")
+        set(rank 4)  # the Qt-free services and models; the socket component beside them
+    elseif(folder MATCHES "^NvxWin/shell(/|$)")
+        set(rank 5)  # the windows
+    elseif(folder MATCHES "^NvxWin(/tools)?$" OR folder MATCHES "^nvx(/|$)")
+        set(rank 6)  # the programs
     endif()
     set(${out} "${rank}" PARENT_SCOPE)
 endfunction()
@@ -94,7 +100,8 @@ function(nvx_check_layers)
 
     if(violations)
         list(JOIN violations "\n  " text)
-        message(FATAL_ERROR "A lower layer links a higher one (platform -> pcident -> NvxWin):\n  ${text}")
+        message(FATAL_ERROR
+            "A lower layer links a higher one (platform -> pcident -> NvxWin core -> windows -> programs):\n  ${text}")
     endif()
 endfunction()
 
