@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
     // The table is found before the command line is read: no option changes how.
     const auto memory = nvx::smbios::OpenConfiguredSource();
-    pcident::SmbiosTable table(*memory);
+    nvx::smbios::SmbiosTable table(*memory);
     pcident::RunEnvironment environment;
     pcident::HiveRegistry registry;
     environment.registry = &registry;
