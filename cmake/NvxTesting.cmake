@@ -25,6 +25,13 @@ function(nvx_add_gtest name)
         NVX_UPDATE_STATE=${CMAKE_BINARY_DIR}/test-home/update-state
         NVX_BIOS_PASSWORD_FILE=${CMAKE_BINARY_DIR}/test-home/no-bios-password
         NVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${T_ENV})
+    if(NVX_SANITIZE)
+        # The sanitizers' reports name the line; leaks of the libraries below us (fontconfig, Qt's
+        # plugin loader) are not ours to fix and are listed in the suppressions file.
+        list(APPEND env ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+            UBSAN_OPTIONS=print_stacktrace=1
+            LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0)
+    endif()
     # Test discovery flattens list-valued PROPERTIES, which would leave ENVIRONMENT with only its
     # first variable; running each test through `cmake -E env` keeps them all.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
