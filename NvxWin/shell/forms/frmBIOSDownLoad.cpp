@@ -124,10 +124,9 @@ void frmBIOSDownLoad::ShowSettings() {
     network.LoadValues(false);
     txtDialTo->setText(FromVault(network.Phonebook()));
     txtURL->setText(FromVault(network.MasterCatalogURL()));
-    const std::string proxy = network.ProxyServer();
-    const auto colon = proxy.find(':');
-    txtProxy->setText(FromVault(proxy.substr(0, colon)));
-    txtPort->setText(colon == std::string::npos ? QString() : FromVault(proxy.substr(colon + 1)));
+    const ProxyParts proxy = SplitProxy(network.ProxyServer());
+    txtProxy->setText(FromVault(proxy.host));
+    txtPort->setText(FromVault(proxy.port));
 
     const bool dialUp = ApplyDefaultConnectionType(network, *VaultInfo().VaultSystem()) == "1";
     lblDialTo->setVisible(dialUp);
@@ -146,7 +145,7 @@ void frmBIOSDownLoad::cmdChangeSettings_Click() {
 }
 
 void frmBIOSDownLoad::OKButton_Click() {
-    if (forms::SettingsMissing({txtURL}, txtDialTo))
+    if (forms::SettingsMissing(SettingsUse::Web))
         return;
 
     const std::string type = VaultInfo().VaultNetwork()->ConnectionType();
