@@ -49,6 +49,7 @@ int Download(Context& context) {
 }
 
 int Update(Context& context) {
+    RequireAnswersForUpdate(context);
     bool cannotDownload = false;
     if (!context.args.Has("--current")) {
         RequireSettings(context, nvxwin::SettingsUse::Web);

@@ -31,6 +31,7 @@ int Info(Context& context) {
 }
 
 int Update(Context& context) {
+    RequireAnswers(context);
     RequireSettings(context, nvxwin::SettingsUse::Web);
     if (!Confirm(context, Text(1730) + "\n" + Text(1750)))
         throw Stop{kCancelled, Text(1705)};

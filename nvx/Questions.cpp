@@ -49,12 +49,16 @@ std::string Text(long number) {
     return Output::Plain(nvxwin::LoadText(number));
 }
 
+void RequireAnswers(const Context& context, const char* flag) {
+    if (!context.args.Has(flag) && !::isatty(STDIN_FILENO))
+        throw Stop{kUsage,
+                   "this needs an answer and standard input is not a terminal: pass " + std::string(flag)};
+}
+
 bool Confirm(const Context& context, const std::string& question, const char* flag) {
     if (context.args.Has(flag))
         return true;
-    if (!::isatty(STDIN_FILENO))
-        throw Stop{kUsage,
-                   "this needs an answer and standard input is not a terminal: pass " + std::string(flag)};
+    RequireAnswers(context, flag);
     std::fprintf(stderr, "%s [y/N] ", Output::Plain(question).c_str());
     std::fflush(stderr);
     std::string answer;

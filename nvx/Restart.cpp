@@ -1,6 +1,9 @@
 #include "nvxcli/Restart.h"
 
+#include <unistd.h>
+
 #include "nvxwin/BIOSPassword.h"
+#include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxcli {
 
@@ -10,6 +13,15 @@ void BIOSPasswordStep(const Context& context) {
         password = ReadPassword(context, "BIOS administrator password");
     if (!nvxwin::BIOSPasswordAccepted(std::move(password)))
         throw Stop{kFailed, Text(1735)};
+}
+
+void RequireAnswersForUpdate(const Context& context) {
+    RequireAnswers(context);
+    if (nvxwin::IsMeridian(*context.info.VaultSystem()) && nvxwin::BIOSPasswordSet() &&
+        !context.args.Has("--password-stdin") && !::isatty(STDIN_FILENO))
+        throw Stop{kUsage,
+                   "a BIOS administrator password is set and standard input is not a terminal: pass "
+                   "--password-stdin and give it on standard input"};
 }
 
 int ScheduleAndRestart(const Context& context, nvxwin::OfflineJob job, bool clearBIOSSettings) {

@@ -153,6 +153,7 @@ int Comments(Context& context) {
 
 int Send(Context& context) {
     LoadedTicket(context);
+    RequireAnswers(context);
     RequireSettings(context, nvxwin::SettingsUse::Mail);
     const auto& network = *context.info.VaultNetwork();
     const std::string question = Text(1502) + "\n  " + Text(1305) + " " + Shown(network.SMTPServer()) +
@@ -169,6 +170,7 @@ int Send(Context& context) {
 }
 
 int Refresh(Context& context) {
+    RequireAnswersForUpdate(context);
     if (!Confirm(context, Text(1505) + "\n" + Text(1706) + "\n" + Text(1756) + "\n" + Text(1707)))
         throw Stop{kCancelled, Text(1705)};
     if (nvxwin::IsMeridian(*context.info.VaultSystem()))

@@ -10,6 +10,10 @@ namespace nvxcli {
 // with "Invalid Password." when it is refused.
 void BIOSPasswordStep(const Context& context);
 
+// Before anything is done: the questions can be answered, and on the maker's notebooks with a
+// BIOS password set, the password can be read.
+void RequireAnswersForUpdate(const Context& context);
+
 // Schedules `job` and restarts unless --no-restart; prints the result and gives the exit code.
 int ScheduleAndRestart(const Context& context, nvxwin::OfflineJob job, bool clearBIOSSettings);
 
