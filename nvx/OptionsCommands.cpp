@@ -118,6 +118,7 @@ int Set(Context& context) {
         network.MessageTo(values["recipient"]);
     if (given("url"))
         network.MasterCatalogURL(values["url"]);
+    StopIfCancelled();
     if (!network.SaveValues())
         throw Stop{kFailed, network.LastError().empty() ? Text(1805) : network.LastError()};
     network.LoadValues(false);

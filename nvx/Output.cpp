@@ -64,6 +64,7 @@ std::string Output::Plain(std::string text) {
 void Output::Step(const std::string& text) {
     EndBar();
     step_ = Plain(text);
+    while (!step_.empty() && step_.back() == '\n') step_.pop_back();
     value_ = -1;
     transferBytes_ = 0;
     stepStarted_ = std::chrono::steady_clock::now();

@@ -41,6 +41,7 @@ int Update(Context& context) {
         context.out.Result(code, text, {{"package", Versions(context)}});
         return code;
     }
+    StopIfCancelled();  // the installer, once started, runs to its end as in the window
     context.out.Step(Text(1728));
     const auto [program, arguments] = nvxwin::SplitCommandLine(installer);
     const std::string failure = nvxwin::InstallerFailure(program, arguments);

@@ -41,6 +41,11 @@ void Wipe(std::string& secret) {
 
 }  // namespace
 
+void StopIfCancelled() {
+    if (CancelRequested())
+        throw Stop{kCancelled, Text(1705)};
+}
+
 std::string Shown(const std::string& vaultText) {
     return nvxwin::FromLatin1(vaultText);
 }

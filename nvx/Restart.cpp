@@ -25,6 +25,7 @@ void RequireAnswersForUpdate(const Context& context) {
 }
 
 int ScheduleAndRestart(const Context& context, nvxwin::OfflineJob job, bool clearBIOSSettings) {
+    StopIfCancelled();
     const bool restart = !context.args.Has("--no-restart");
     const nvxwin::OfflineOutcome outcome =
         nvxwin::ScheduleOfflineRun(context.info, job, clearBIOSSettings, restart);

@@ -40,6 +40,7 @@ int Save(Context& context) {
     const auto& ticket = LoadedTicket(context);
     const fs::path path = fs::path(context.startFolder) / context.operands[0];
     std::string error;
+    StopIfCancelled();
     if (!nvxwin::SaveTicketCopy(ticket, path, error))
         throw Stop{kFailed, error};
     context.out.Result(kDone, "Saved the support ticket to " + path.string() + ".",
@@ -144,6 +145,7 @@ int Comments(Context& context) {
     for (const Field& f : kFields)
         if (const auto value = given.find(f.option); value != given.end())
             (ticket.*f.set)(nvxwin::TicketLines(value->second));
+    StopIfCancelled();
     if (!ticket.SaveValues())
         throw Stop{kFailed, ticket.LastError().empty() ? Text(1805) : ticket.LastError()};
     ticket.LoadValues();

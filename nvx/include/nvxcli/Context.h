@@ -33,6 +33,10 @@ void RequireAnswers(const Context& context, const char* flag = "--yes");
 // argument, never shown or logged.
 std::string ReadPassword(const Context& context, const std::string& prompt);
 
+// A signal that came while no action was asking (a model loading, a question answered): the
+// command stops before its next write instead of going on as if nothing happened.
+void StopIfCancelled();
+
 // A Vault value (Latin-1) for the terminal (UTF-8).
 std::string Shown(const std::string& vaultText);
 
