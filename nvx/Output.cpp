@@ -67,7 +67,6 @@ void Output::Step(const std::string& text) {
     while (!step_.empty() && step_.back() == '\n') step_.pop_back();
     value_ = -1;
     transferBytes_ = 0;
-    stepStarted_ = std::chrono::steady_clock::now();
     if (mode_ == Mode::Lines)
         std::fprintf(err_, "%s\n", step_.c_str());
     Progress(0);
@@ -92,15 +91,21 @@ void Output::Progress(int value) {
     }
 }
 
+void Output::TransferSize(double bytes) {
+    transferBytes_ = bytes;
+    transferFrom_ = value_ < 0 ? 0 : value_;
+    transferStarted_ = std::chrono::steady_clock::now();
+}
+
 void Output::DrawBar() {
     const int filled = value_ * kBarWidth / 1000;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBarWidth - filled), '-');
     std::string rate;
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStarted_).count();
-    if (transferBytes_ > 0 && seconds > 0.2)
-        rate = "  " + Rate(transferBytes_ * value_ / 1000.0 / seconds);
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - transferStarted_).count();
+    if (transferBytes_ > 0 && transferFrom_ < 1000 && value_ > transferFrom_ && seconds > 0.2)
+        rate = "  " + Rate(transferBytes_ * (value_ - transferFrom_) / (1000.0 - transferFrom_) / seconds);
     std::fprintf(err_, "\r\033[K[%s] %3d%%  %s%s", bar.c_str(), value_ / 10, step_.c_str(), rate.c_str());
     std::fflush(err_);
     barShown_ = true;

@@ -1,5 +1,7 @@
 #include "nvxcli/WebActions.h"
 
+#include <cstdlib>
+
 #include "nvxcli/Cancel.h"
 #include "nvxwin/net/INVXWBIOS.h"
 #include "nvxwin/net/INVXWSendMail.h"
@@ -8,6 +10,26 @@ namespace nvxcli {
 
 using nvxwin::INVXWBIOS;
 using nvxwin::INVXWSendMail;
+
+namespace {
+
+// The engine's size text: KiB with two decimals and digit grouping ("1,234.56"); 0 when it is
+// not a number.
+double SizeInKiB(const std::string& text) {
+    std::string digits;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if ((c == '.' || c == ',') && text.size() - i == 3)
+            digits += '.';  // the decimal separator comes before the last two digits
+        else if (c != '.' && c != ',' && c != ' ')
+            return 0;
+    }
+    return digits.empty() ? 0 : std::strtod(digits.c_str(), nullptr);
+}
+
+}  // namespace
 
 void RequireSettings(const Context& context, nvxwin::SettingsUse use) {
     auto& network = *context.info.VaultNetwork();
@@ -22,7 +44,13 @@ int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std
                 std::string* installerCommandLine) {
     INVXWBIOS bios;
     bios.QueryAction = CancelQuestion();
-    bios.Progress = [&](std::int32_t value) { context.out.Progress(value); };
+    bios.Progress = [&](std::int32_t value) {
+        // The size is known once the search has found the package: the download follows.
+        if (transfer.download && !context.out.HasTransferSize())
+            if (const double kib = SizeInKiB(bios.NewVersionSize()); kib > 0)
+                context.out.TransferSize(kib * 1024);
+        context.out.Progress(value);
+    };
     // What the window shows in a box comes out as a line of its own here.
     bios.RuntimeError = [&](const std::string& description) { context.out.Text(description); };
     context.out.Step(Text(1704));

@@ -23,8 +23,10 @@ public:
     void Step(const std::string& text);
     // Progress of the current step, 0 to 1000 (a value outside is ignored).
     void Progress(int value);
-    // The size of what the step transfers, for the rate; 0 when unknown.
-    void TransferSize(double bytes) { transferBytes_ = bytes; }
+    // The size of what the rest of the step transfers, for the rate: the progress from here to
+    // 1000 is taken to be that transfer.
+    void TransferSize(double bytes);
+    bool HasTransferSize() const { return transferBytes_ > 0; }
     // A text for the user (the ticket, the status, ...): standard output; with --json it becomes
     // the result's "text".
     void Text(const std::string& text);
@@ -46,7 +48,8 @@ private:
     int value_ = -1;
     bool barShown_ = false;
     double transferBytes_ = 0;
-    std::chrono::steady_clock::time_point stepStarted_;
+    int transferFrom_ = 0;  // the progress when the transfer's size became known
+    std::chrono::steady_clock::time_point transferStarted_;
     std::string text_;
 };
 
