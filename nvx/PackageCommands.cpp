@@ -35,6 +35,9 @@ int Update(Context& context) {
     RequireSettings(context, nvxwin::SettingsUse::Web);
     if (!Confirm(context, Text(1730) + "\n" + Text(1750)))
         throw Stop{kCancelled, Text(1705)};
+    if (context.info.VaultNetwork()->ConnectionType() == "1" &&
+        !Confirm(context, Output::Plain(nvxwin::DialUpDownloadWarning())))
+        throw Stop{kCancelled, Text(1705)};
     std::string text, installer;
     const int code = RunTransfer(context, nvxwin::WebTransferFor(true, true), text, &installer);
     if (code != kDone) {

@@ -32,6 +32,12 @@ const WebTransfer& WebTransferFor(bool package, bool download) {
     return kTransfers[(package ? 2 : 0) + (download ? 1 : 0)];
 }
 
+std::string DialUpDownloadWarning() {
+    const char* crLf = "\r\n";
+    return LoadText(1745) + crLf + crLf + LoadText(1746) + crLf + LoadText(1747) + crLf + LoadText(1748) +
+           crLf + LoadText(1749) + crLf + crLf + LoadText(1750);
+}
+
 std::pair<std::string, std::string> SplitCommandLine(const std::string& commandLine) {
     const auto space = commandLine.find(' ');
     if (space == std::string::npos)

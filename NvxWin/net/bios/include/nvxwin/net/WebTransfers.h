@@ -20,6 +20,9 @@ const WebTransfer* FindWebTransfer(const std::string& action);
 // The action word of a transfer.
 const WebTransfer& WebTransferFor(bool package, bool download);
 
+// Before a package download over dial-up: the estimated times, then "Do you want to proceed?".
+std::string DialUpDownloadWarning();
+
 // The installer command line split at its first space into the program and its arguments;
 // without a space the whole text is the program.
 std::pair<std::string, std::string> SplitCommandLine(const std::string& commandLine);
