@@ -2,6 +2,7 @@
 #include "nvx/platform/Settings.h"
 #include "nvxcli/Commands.h"
 #include "nvxwin/vault/ConnectionRules.h"
+#include "nvxwin/vault/ToolOutput.h"
 
 namespace nvxcli {
 namespace {
@@ -14,6 +15,19 @@ std::string ConnectionName(const std::string& type) {
     return "";
 }
 
+// A line that pcident reports about the machine ("-Dp": the product, "-Dm": the model), read
+// as the system model reads the tools; "Not available" when it says nothing.
+std::string IdentificationLine(const char* option) {
+    namespace tool = nvxwin::tool;
+    tool::DeleteScratchFile();
+    std::string line;
+    if (tool::Run("pcident", std::string(option) + ">" + tool::kScratchFile))
+        if (const auto lines = tool::ReadScratchLines(); lines && !lines->empty())
+            line = lines->front();
+    tool::DeleteScratchFile();
+    return line.empty() ? Text(1720) : line;
+}
+
 int Status(Context& context) {
     auto& info = context.info;
     const auto& system = *info.VaultSystem();
@@ -23,10 +37,14 @@ int Status(Context& context) {
     network.LoadValues(false);
     const nvxwin::ProxyParts proxy = nvxwin::SplitProxy(network.ProxyServer());
     const std::string vault = nvx::platform::LoadSettings().vault;
+    const std::string product = IdentificationLine("-Dp");
+    const std::string model = IdentificationLine("-Dm");
 
     const nlohmann::json fields = {
         {"machine",
          {{"identification", system.Identification()},
+          {"product", Shown(product)},
+          {"model", Shown(model)},
           {"serial_number", Shown(system.SerialNumber())},
           {"service_id", Shown(system.BornDate())},
           {"system_type", system.SystemType()}}},
@@ -55,6 +73,8 @@ int Status(Context& context) {
         text += head + value + "\n";
     };
     line(Text(1311), system.Identification());
+    line("Product:", Shown(product));
+    line("Model:", Shown(model));
     line(Text(1312), Shown(system.SerialNumber()));
     line(Text(1313), Shown(system.BornDate()));
     line("System type:", system.SystemType().empty() ? "-" : system.SystemType());

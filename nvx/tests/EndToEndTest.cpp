@@ -37,6 +37,8 @@ TEST_F(NvxWorld, StatusTicketAndOptionsShowTheDemoMachine) {
     EXPECT_EQ(result["status"], "done");
     EXPECT_EQ(result["machine"]["system_type"], "MERIDIAN");
     EXPECT_EQ(result["machine"]["serial_number"], "CN20451234");
+    EXPECT_EQ(result["machine"]["product"], "QM Meridian Notebook");
+    EXPECT_EQ(result["machine"]["model"], "Meridian 8500");
     EXPECT_EQ(result["vault"], vault.string());
     EXPECT_EQ(result["package"]["vault"], "4.2.0");
     EXPECT_EQ(result["connection"]["connection"], "lan");
