@@ -1,4 +1,4 @@
-#include "ToolOutput.h"
+#include "nvxwin/vault/ToolOutput.h"
 
 #include <unistd.h>
 

@@ -2,10 +2,10 @@
 
 #include "ModelTexts.h"
 #include "OfflineRun.h"
-#include "ToolOutput.h"
 #include "nvxwin/vault/Dictionary.h"
 #include "nvxwin/vault/INVXWvault.h"
 #include "nvxwin/vault/KeyLines.h"
+#include "nvxwin/vault/ToolOutput.h"
 
 namespace nvxwin {
 namespace {

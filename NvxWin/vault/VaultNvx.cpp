@@ -2,8 +2,8 @@
 
 #include "ModelTexts.h"
 #include "TextPositions.h"
-#include "ToolOutput.h"
 #include "nvx/system/Profile.h"
+#include "nvxwin/vault/ToolOutput.h"
 #include "nvxwin/vault/clsFile.h"
 
 namespace nvxwin {

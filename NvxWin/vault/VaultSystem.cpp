@@ -1,9 +1,9 @@
 #include "nvxwin/vault/VaultSystem.h"
 
 #include "ModelTexts.h"
-#include "ToolOutput.h"
 #include "nvx/system/Profile.h"
 #include "nvxwin/vault/AnsiText.h"
+#include "nvxwin/vault/ToolOutput.h"
 #include "nvxwin/vault/clsFile.h"
 
 namespace nvxwin {

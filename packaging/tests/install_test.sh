@@ -3,7 +3,7 @@
 #   1. `cmake --install` into a DESTDIR: every program, link, module, page and entry in place;
 #   2. `cpack` builds the .deb, whose dependencies must name the runtime libraries;
 #   3. dpkg installs it into a temporary root with a fresh package database of its own;
-#   4. pcident, nvxsock-host and NvxWin run from that root, through the links in usr/bin;
+#   4. pcident, nvxsock-host, nvx and NvxWin run from that root, through the links in usr/bin;
 #   5. the search engine updates itself from a loopback update server without changing a packaged
 #      file, and the BIOS password is set with the installed tool;
 #   6. removing keeps only the files under /etc and that state, purging leaves nothing.
@@ -20,13 +20,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
 programs=(NvxWin pcident vidavari Synapse nvx-install-package nvx-runonce QMShell nvxsock-host nvx-catalog
-          nvx-bios-password)
-commands=(NvxWin pcident nvx-runonce nvxsock-host nvx-catalog nvx-bios-password)
+          nvx-bios-password nvx)
+commands=(NvxWin pcident nvx-runonce nvxsock-host nvx-catalog nvx-bios-password nvx)
 modules=(NvxWinSock.so NvxWinSockUi.so libnvx_winsock.so)
 etc_files=(etc/nvxwin/platform.ini etc/xdg/autostart/nvx-runonce.desktop)
 policy=usr/share/polkit-1/actions/com.quorvan-miradex.nvxwin.policy
 share_files=(usr/share/applications/nvxwin.desktop usr/share/icons/hicolor/64x64/apps/nvxwin.png "$policy"
-             usr/share/man/man1/pcident.1.gz usr/share/man/man1/NvxWin.1.gz usr/share/doc/nvxwin/README.md)
+             usr/share/man/man1/pcident.1.gz usr/share/man/man1/NvxWin.1.gz usr/share/man/man1/nvx.1.gz
+             usr/share/bash-completion/completions/nvx usr/share/doc/nvxwin/README.md)
 
 # The host's own folders must stay as they were.
 host_paths=(/etc/nvxwin /etc/xdg/autostart/nvx-runonce.desktop /usr/lib/nvxwin /usr/bin/NvxWin)
@@ -138,6 +139,8 @@ grep -qF "$(readlink -f "$root/usr/$private/lib/NvxWinSock.so")" "$world/registr
 "${run_env[@]}" "$root/usr/bin/nvxsock-host" --unregister >/dev/null 2>&1 || fail "nvxsock-host --unregister"
 
 if [[ $(id -u) -eq 0 ]] || id -nG | grep -qwE 'sudo|wheel|admin'; then
+    out=$(cd "$tmp" && "${run_env[@]}" "$root/usr/bin/nvx" status --json) || fail "nvx status exit $?"
+    [[ $out == *'"system_type":"MERIDIAN"'* ]] || fail "nvx status did not tell of the demo notebook: $out"
     shots=$tmp/shots
     mkdir -p "$shots"
     (cd "$tmp" && NVXWIN_SCREENSHOT_DIR=$shots timeout 120 "${run_env[@]}" "$root/usr/bin/NvxWin" VIEWST) ||

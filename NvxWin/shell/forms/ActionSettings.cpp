@@ -1,22 +1,19 @@
 #include "nvxwin/forms/ActionSettings.h"
 
-#include <QLineEdit>
-
 #include "nvxwin/AppState.h"
 #include "nvxwin/forms/ConnectionSettings.h"
 
 namespace nvxwin::forms {
 
-bool SettingsMissing(std::initializer_list<const QLineEdit*> required, const QLineEdit* dialTo) {
-    bool missing = dialTo && dialTo->isVisibleTo(dialTo->window()) && dialTo->text().isEmpty();
-    for (const QLineEdit* field : required) missing = missing || field->text().isEmpty();
+bool SettingsMissing(SettingsUse use) {
+    const bool missing = nvxwin::SettingsMissing(*VaultInfo().VaultNetwork(), use);
     if (missing)
         ShowMissingSettings();
     return missing;
 }
 
 bool IsMeridian() {
-    return VaultInfo().VaultSystem()->SystemType() == "MERIDIAN";
+    return nvxwin::IsMeridian(*VaultInfo().VaultSystem());
 }
 
 }  // namespace nvxwin::forms

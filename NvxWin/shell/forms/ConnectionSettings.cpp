@@ -2,17 +2,8 @@
 
 #include "nvxwin/Texts.h"
 #include "nvxwin/ui/UiServices.h"
-#include "nvxwin/vault/VaultNetwork.h"
-#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxwin {
-
-std::string ApplyDefaultConnectionType(VaultNetwork& network, const VaultSystem& system) {
-    const std::string& type = network.ConnectionType();
-    if (type != "0" && type != "1")
-        network.ConnectionType(system.SystemType() == "MERIDIAN" ? "1" : "0");
-    return network.ConnectionType();
-}
 
 void ShowMissingSettings() {
     ui::Ui().MsgBox(LoadText(1702) + " " + LoadText(1703), ui::vbOKOnly | ui::vbCritical, LoadText(1500));

@@ -4,9 +4,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "nvx/system/Profile.h"
-#include "nvx/wsp/Library.h"
 #include "nvxwin/AppState.h"
+#include "nvxwin/BIOSPassword.h"
 #include "nvxwin/Texts.h"
 #include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/Commands.h"
@@ -17,10 +16,8 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxInfo.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
-#include "nvxwin/modAPI.h"
-#include "nvxwin/modNVXW.h"
 #include "nvxwin/ui/UiServices.h"
-#include "nvxwin/vault/clsFile.h"
+#include "nvxwin/vault/OfflineUpdate.h"
 
 namespace nvxwin {
 namespace {
@@ -37,37 +34,12 @@ void ErrorBox(long text) {
     ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
 }
 
-// The off-line run is prepared: restart and end, as the user agreed. A restart that cannot be
-// asked for would end the program with nothing happening, so it stays open and says so.
-void RestartAndEnd(frmMain& main, const std::string& reason) {
-    if (ScheduleRestart(reason)) {
+// The off-line run's outcome: a restart ends the program; a failure says why and leaves it open.
+void FinishOfflineRun(frmMain& main, const OfflineOutcome& outcome) {
+    if (outcome.result == OfflineOutcome::Restarting)
         main.close();
-        return;
-    }
-    forms::ErrorBox(
-        "The computer could not be restarted: its restart command failed. Restart it "
-        "yourself; the update runs at the next start.");
-}
-
-// An off-line run that could not be scheduled: "Update Failed" and why.
-void UpdateFailedBox(const std::string& reason) {
-    forms::ErrorBox(LoadText(1519) + (reason.empty() ? "" : kCrLf + reason));
-}
-
-std::string Flag(const std::string& value) {
-    const std::string trimmed = TrimBlanks(value);
-    if (trimmed.empty())
-        return {};
-    const char c = trimmed[0];
-    return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-}
-
-// The line of a requirement for flag "Y" or "N"; any other flag adds nothing.
-void AddRequirement(std::string& text, const std::string& flag, long yesText, long noText) {
-    if (flag == "Y")
-        text += LoadText(yesText) + kCrLf;
-    else if (flag == "N")
-        text += LoadText(noText) + kCrLf;
+    else if (!outcome.Succeeded())
+        forms::ErrorBox(outcome.text);
 }
 
 // Shows a fresh download dialog with the two flags; it is unloaded when this returns.
@@ -85,37 +57,9 @@ DownloadOutcome RunDownloadDialog(QWidget* parent, bool getInfoOnly, bool getNvx
 
 }  // namespace
 
-FlashRequirements ReadFlashRequirements() {
-    FlashRequirements requirements;
-    clsFile copy;  // the local copy goes with it
-    if (!copy.getFile("flashbio\\info.ini"))
-        return requirements;
-    auto read = [&](const char* key) {
-        return Flag(nvx::sys::GetPrivateProfileString("Requirements", key, "", copy.szOSPathName, 300));
-    };
-    requirements.AC = read("AC");
-    requirements.Docked = read("Docked");
-    requirements.Reset = read("Reset");
-    requirements.ResetDock = read("ResetDock");
-    return requirements;
-}
-
-std::string FlashConfirmationText(const FlashRequirements& requirements, bool meridian) {
-    std::string text = LoadText(1736) + kCrLf + LoadText(1737) + kCrLf + LoadText(1738) + kCrLf;
-    AddRequirement(text, requirements.AC, 1739, 1740);
-    AddRequirement(text, requirements.Docked, 1741, 1742);
-    AddRequirement(text, requirements.Reset, 1743, 1744);
-    AddRequirement(text, requirements.ResetDock, 1751, 1752);
-    text += kCrLf;
-    if (meridian)
-        text += LoadText(1753) + " " + LoadText(1754) + " " + LoadText(1755) + kCrLf;
-    return text + LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707);
-}
-
 bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
-    const auto library = nvx::wsp::BoundLibrary();  // a missing library fails the check below
     std::string password;
-    if (library && library->iAPP() != 0) {
+    if (BIOSPasswordSet()) {
         frmBIOSPwd window(parent);
         window.FormCaption = caption;
         window.Load();
@@ -124,9 +68,7 @@ bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
             return false;
         password = forms::ToVault(window.txtBIOSPwd->text());  // the firmware takes ANSI text
     }
-    const bool accepted = library && library->preBoot(TrimBlanks(password)) == -1;
-    password.assign(password.size(), '\0');
-    if (!accepted) {
+    if (!BIOSPasswordAccepted(std::move(password))) {
         ErrorBox(1735);
         return false;
     }
@@ -143,13 +85,8 @@ void UpdateSupportTicketCommand(frmMain& main) {
         return;
     // Prepares the off-line run whatever the answer; No leaves it for the user's next restart.
     // When it could not be prepared a restart would only boot into the Vault for nothing.
-    const auto ticket = VaultInfo().VaultSupportTicket();
-    if (!ticket->Update(VaultInfo().VaultSystem()->SystemType())) {
-        UpdateFailedBox(ticket->LastError());
-        return;
-    }
-    if (answer == ui::vbYes)
-        RestartAndEnd(main, "UPDATE_ST");
+    FinishOfflineRun(main,
+                     ScheduleOfflineRun(VaultInfo(), OfflineJob::SupportTicket, false, answer == ui::vbYes));
 }
 
 void BIOSDownloadCommand(frmMain& main) {
@@ -188,11 +125,7 @@ void BIOSUpdateCommand(frmMain& main) {
         return;
     if (meridian && !BIOSPasswordStep(1509, &main))
         return;
-    if (!bios.Update(clearSettings)) {
-        UpdateFailedBox(bios.LastError());
-        return;
-    }
-    RestartAndEnd(main, "UPDATE_BIOS");
+    FinishOfflineRun(main, ScheduleOfflineRun(VaultInfo(), OfflineJob::BIOSFlash, clearSettings, true));
 }
 
 void BIOSInfoCommand(frmMain& main) {

@@ -17,6 +17,7 @@
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/modNVXW.h"
 #include "nvxwin/modRegistry.h"
+#include "nvxwin/net/WebTransfers.h"
 #include "nvxwin/ui/UiServices.h"
 
 namespace nvxwin {
@@ -29,12 +30,6 @@ using forms::SetTag;
 using forms::SetToolTipText;
 
 constexpr const char* kCrLf = "\r\n";
-
-// A long package download over dial-up: the estimated times, then "Do you want to proceed?".
-std::string DialUpTimeWarning() {
-    return LoadText(1745) + kCrLf + kCrLf + LoadText(1746) + kCrLf + LoadText(1747) + kCrLf + LoadText(1748) +
-           kCrLf + LoadText(1749) + kCrLf + kCrLf + LoadText(1750);
-}
 
 // The browser always dials while this program is set to the LAN.
 std::string AutoDialQuestion() {
@@ -124,10 +119,9 @@ void frmBIOSDownLoad::ShowSettings() {
     network.LoadValues(false);
     txtDialTo->setText(FromVault(network.Phonebook()));
     txtURL->setText(FromVault(network.MasterCatalogURL()));
-    const std::string proxy = network.ProxyServer();
-    const auto colon = proxy.find(':');
-    txtProxy->setText(FromVault(proxy.substr(0, colon)));
-    txtPort->setText(colon == std::string::npos ? QString() : FromVault(proxy.substr(colon + 1)));
+    const ProxyParts proxy = SplitProxy(network.ProxyServer());
+    txtProxy->setText(FromVault(proxy.host));
+    txtPort->setText(FromVault(proxy.port));
 
     const bool dialUp = ApplyDefaultConnectionType(network, *VaultInfo().VaultSystem()) == "1";
     lblDialTo->setVisible(dialUp);
@@ -146,13 +140,13 @@ void frmBIOSDownLoad::cmdChangeSettings_Click() {
 }
 
 void frmBIOSDownLoad::OKButton_Click() {
-    if (forms::SettingsMissing({txtURL}, txtDialTo))
+    if (forms::SettingsMissing(SettingsUse::Web))
         return;
 
     const std::string type = VaultInfo().VaultNetwork()->ConnectionType();
     if (bGetNvx && !GetInfoOnly && type == "1") {
         const int answer = ui::Ui().MsgBox(
-            DialUpTimeWarning(), ui::vbYesNo | ui::vbInformation | ui::vbDefaultButton2, LoadText(1517));
+            DialUpDownloadWarning(), ui::vbYesNo | ui::vbInformation | ui::vbDefaultButton2, LoadText(1517));
         if (answer != ui::vbYes)
             return;  // the dialog stays open
     }

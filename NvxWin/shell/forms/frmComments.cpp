@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <vector>
 
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
@@ -16,6 +15,7 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
 #include "nvxwin/ui/UiServices.h"
+#include "nvxwin/vault/CommentRules.h"
 
 namespace nvxwin {
 namespace {
@@ -25,13 +25,6 @@ using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
 
-bool SevenBit(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() > 127)
-            return false;
-    return true;
-}
-
 QString FieldText(const QWidget* field) {
     if (auto* line = qobject_cast<const QLineEdit*>(field))
         return line->text();
@@ -39,11 +32,6 @@ QString FieldText(const QWidget* field) {
 }
 
 }  // namespace
-
-const std::array<const char*, 5> frmComments::kTicketLabels = {
-    "Operating System:", "Components not detected:", "Applications used:", "Symptom:", "When it occurs:"};
-const std::array<const char*, 4> frmComments::kTicketHeads = {
-    "[More System Information]", "[Problem Description]", "[Other Comments]", "----- o -----"};
 
 frmComments::frmComments(QWidget* parent) : QDialog(parent) {
     setObjectName("frmComments");
@@ -83,20 +71,25 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
     txtOS->setObjectName("txtOS");
     SetToolTipText(txtOS, "1209");
     txtOS->setGeometry(8, 34, 212, 22);
-    AddInputRules(txtOS, 50);
+    AddInputRules(txtOS, CommentMaxLength(CommentField::OperatingSystem));
     label(lblComponents, fraMoreInfo, "lblComponents", "1301", 8, 60);
-    box(txtComponents, fraMoreInfo, "txtComponents", "1210", QRect(8, 76, 212, 82), 300);
+    box(txtComponents, fraMoreInfo, "txtComponents", "1210", QRect(8, 76, 212, 82),
+        CommentMaxLength(CommentField::Components));
     label(lblApplications, fraMoreInfo, "lblApplications", "1302", 8, 162);
-    box(txtApplications, fraMoreInfo, "txtApplications", "1211", QRect(8, 178, 212, 76), 300);
+    box(txtApplications, fraMoreInfo, "txtApplications", "1211", QRect(8, 178, 212, 76),
+        CommentMaxLength(CommentField::Applications));
 
     frame(fraProblem, "fraProblem", "1401", QRect(240, 4, 228, 170));
     label(lblSymptoms, fraProblem, "lblSymptoms", "1303", 8, 18);
-    box(txtSymptoms, fraProblem, "txtSymptoms", "1212", QRect(8, 34, 212, 56), 300);
+    box(txtSymptoms, fraProblem, "txtSymptoms", "1212", QRect(8, 34, 212, 56),
+        CommentMaxLength(CommentField::Symptom));
     label(lblWhen, fraProblem, "lblWhen", "1304", 8, 94);
-    box(txtWhen, fraProblem, "txtWhen", "1213", QRect(8, 110, 212, 52), 300);
+    box(txtWhen, fraProblem, "txtWhen", "1213", QRect(8, 110, 212, 52),
+        CommentMaxLength(CommentField::WhenOccurs));
 
     frame(fraOther, "fraOther", "1402", QRect(240, 178, 228, 88));
-    box(txtOtherComments, fraOther, "txtOtherComments", "1214", QRect(8, 20, 212, 60), 500);
+    box(txtOtherComments, fraOther, "txtOtherComments", "1214", QRect(8, 20, 212, 60),
+        CommentMaxLength(CommentField::Other));
 
     cmdOk = new QPushButton(this);
     cmdOk->setObjectName("cmdOk");
@@ -130,10 +123,7 @@ void frmComments::AddInputRules(QWidget* field, int maxLength) {
 }
 
 bool frmComments::Acceptable(const QString& text, forms::FieldInput::Entry how) {
-    // Only 7-bit characters; typed square brackets are refused, brackets inside pasted text pass
-    // (a pasted section head is caught by the check on OK).
-    const bool typed = how == forms::FieldInput::Entry::Typed;
-    if (SevenBit(text) && !(typed && (text.contains('[') || text.contains(']'))))
+    if (CommentTextAcceptable(text.toStdString(), how == forms::FieldInput::Entry::Typed))
         return true;
     ui::Ui().Beep();
     return false;
@@ -142,14 +132,9 @@ bool frmComments::Acceptable(const QString& text, forms::FieldInput::Entry how) 
 bool frmComments::ValidateFields() {
     QWidget* const fields[] = {txtApplications, txtComponents, txtOS, txtWhen, txtSymptoms, txtOtherComments};
     for (QWidget* field : fields) {
-        const QString text = FieldText(field);
-        std::vector<const char*> marks(kTicketLabels.begin(), kTicketLabels.end());
-        marks.insert(marks.end(), kTicketHeads.begin(), kTicketHeads.end());
-        for (const char* mark : marks) {
-            if (text.contains(QLatin1String(mark), Qt::CaseSensitive)) {
-                SelectText(field, QLatin1String(mark));
-                return false;
-            }
+        if (const char* mark = FindTicketMark(FieldText(field).toStdString())) {
+            SelectText(field, QLatin1String(mark));
+            return false;
         }
     }
     return true;

@@ -14,12 +14,9 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QToolButton>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "nvxwin/AppState.h"
@@ -35,6 +32,7 @@
 #include "nvxwin/forms/frmView.h"
 #include "nvxwin/ui/Timer.h"
 #include "nvxwin/ui/UiServices.h"
+#include "nvxwin/vault/TicketCopy.h"
 
 namespace nvxwin {
 namespace {
@@ -63,10 +61,6 @@ void Enable(QAction* action, bool enabled) {
 // The remembered working directory goes back after the save dialog, which may have moved it.
 void RestoreDirectory(const std::filesystem::path& directory) {
     std::filesystem::current_path(directory);
-}
-
-[[noreturn]] void ThrowFileError(const std::string& path) {
-    throw std::runtime_error(std::string(std::strerror(errno)) + ": " + path);
 }
 
 }  // namespace
@@ -503,15 +497,8 @@ void frmMain::SaveAs_Click() {
         std::filesystem::current_path(remembered, ignored);
         return;
     }
-    {
-        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-        if (!file)
-            ThrowFileError(*path);
-        file << VaultInfo().VaultSupportTicket()->SupportTicket() << "\r\n";
-        file.close();
-        if (!file)
-            ThrowFileError(*path);
-    }
+    if (std::string error; !SaveTicketCopy(*VaultInfo().VaultSupportTicket(), *path, error))
+        throw std::runtime_error(error);
     RestoreDirectory(remembered);
 }
 

@@ -14,6 +14,7 @@
 #include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FieldInput.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxwin {
 namespace {
@@ -78,10 +79,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
         t->setGeometry(geometry);
         auto* input = new forms::FieldInput(t, max);
         input->Filter = [](const QString& text, forms::FieldInput::Entry) {
-            for (const QChar c : text)
-                if (c.unicode() > 255)
-                    return false;
-            return true;
+            return OptionTextAcceptable(text.toStdString());
         };
         return input;
     };
@@ -106,29 +104,26 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
 
     frame(fraSend, "fraSend", "1412", 84, 140);
     label(lblSMTP, fraSend, "lblSMTP", "1305", QRect(10, 16, inner - 20, 18));
-    field(txtSMTP, fraSend, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22), 100);
+    field(txtSMTP, fraSend, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22), kOptionMaxLength);
     label(lblFrom, fraSend, "lblFrom", "1306", QRect(10, 58, inner - 20, 18));
-    field(txtFrom, fraSend, "txtFrom", "1216", QRect(10, 76, inner - 20, 22), 100);
+    field(txtFrom, fraSend, "txtFrom", "1216", QRect(10, 76, inner - 20, 22), kOptionMaxLength);
     label(lblTo, fraSend, "lblTo", "1307", QRect(10, 98, inner - 20, 18));
-    field(txtTo, fraSend, "txtTo", "1217", QRect(10, 116, inner - 20, 22), 100);
+    field(txtTo, fraSend, "txtTo", "1217", QRect(10, 116, inner - 20, 22), kOptionMaxLength);
 
     frame(fraBIOS, "fraBIOS", "1411", 228, 98);
     label(lblProxy, fraBIOS, "lblProxy", "1316", QRect(10, 16, inner - 100, 18));
-    field(txtProxy, fraBIOS, "txtProxy", "1231", QRect(10, 34, inner - 100, 22), 100);
+    field(txtProxy, fraBIOS, "txtProxy", "1231", QRect(10, 34, inner - 100, 22), kOptionMaxLength);
     label(lblPort, fraBIOS, "lblPort", "1317", QRect(inner - 82, 16, 72, 18));
-    auto* port = field(txtPort, fraBIOS, "txtPort", "1232", QRect(inner - 82, 34, 72, 22), 4);
+    auto* port = field(txtPort, fraBIOS, "txtPort", "1232", QRect(inner - 82, 34, 72, 22), kPortMaxLength);
     // Typed digits only: the paste key, a middle click or a drop bring nothing.
     port->Filter = [](const QString& text, forms::FieldInput::Entry how) {
         if (how != forms::FieldInput::Entry::Typed)
             return false;
-        for (const QChar c : text)
-            if (c < '0' || c > '9')
-                return false;
-        return true;
+        return PortTextAcceptable(text.toStdString());
     };
     txtPort->setContextMenuPolicy(Qt::NoContextMenu);
     label(lblCatalog, fraBIOS, "lblCatalog", "1308", QRect(10, 56, inner - 20, 18));
-    field(txtCatalog, fraBIOS, "txtCatalog", "1219", QRect(10, 74, inner - 20, 22), 100);
+    field(txtCatalog, fraBIOS, "txtCatalog", "1219", QRect(10, 74, inner - 20, 22), kOptionMaxLength);
 
     cmdOk = new QPushButton(this);
     cmdOk->setObjectName("cmdOk");
@@ -158,8 +153,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     const auto network = VaultInfo().VaultNetwork();
     Try([&] { network->LoadValues(true); });
     Try([&] {
-        const std::string fullEdit = network->FullEdit();
-        if (!fullEdit.empty() && (fullEdit[0] == 'Y' || fullEdit[0] == 'y'))
+        if (FullEditAllowed(*network))
             FullEdit() = true;
     });
     Try([&] {
@@ -169,14 +163,9 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
         txtSMTP->setText(forms::FromVault(network->SMTPServer()));
     });
     Try([&] {
-        const QString proxy = forms::FromVault(network->ProxyServer());
-        const qsizetype colon = proxy.indexOf(':');
-        if (colon >= 0) {
-            txtProxy->setText(proxy.left(colon));
-            txtPort->setText(proxy.mid(colon + 1));
-        } else {
-            txtProxy->setText(proxy);
-        }
+        const ProxyParts proxy = SplitProxy(network->ProxyServer());
+        txtProxy->setText(forms::FromVault(proxy.host));
+        txtPort->setText(forms::FromVault(proxy.port));
     });
     Try([&] {
         const std::string type = network->ConnectionType();
@@ -245,9 +234,7 @@ void frmOptions::cmdOk_Click() {
     network->MessageTo(forms::ToVault(txtTo->text()));
     network->MasterCatalogURL(forms::ToVault(txtCatalog->text()));
     network->SMTPServer(forms::ToVault(txtSMTP->text()));
-    const QString proxy =
-        txtPort->text().isEmpty() ? txtProxy->text() : txtProxy->text() + ":" + txtPort->text();
-    network->ProxyServer(forms::ToVault(proxy));
+    network->ProxyServer(JoinProxy(forms::ToVault(txtProxy->text()), forms::ToVault(txtPort->text())));
     network->ConnectionType(type);
     network->Phonebook(entry);
     // A save that failed keeps the window open with what the user typed (see frmComments).

@@ -15,6 +15,7 @@
 #include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/net/INVXWBIOS.h"
 #include "nvxwin/net/INVXWSendMail.h"
+#include "nvxwin/net/WebTransfers.h"
 #include "nvxwin/ui/Timer.h"
 #include "nvxwin/ui/UiServices.h"
 
@@ -22,31 +23,6 @@ namespace nvxwin {
 
 using forms::Px;
 using forms::SetTag;
-
-namespace {
-
-struct Transfer {
-    const char* action;
-    std::int32_t packageType;  // 0: BIOS image, 1: diagnostics-package update
-    bool download;
-    long failedHeadline;
-};
-
-constexpr Transfer kTransfers[] = {
-    {"BIOSINFO", 0, false, 1714},  // "BIOS check failed."
-    {"DWLDBIOS", 0, true, 1712},   // "BIOS download failed."
-    {"NVXINFO", 1, false, 1725},   // "Norvex Update check failed."
-    {"DWLDNVX", 1, true, 1726},    // "Norvex Update download failed."
-};
-
-const Transfer* FindTransfer(const std::string& action) {
-    for (const Transfer& transfer : kTransfers)
-        if (action == transfer.action)
-            return &transfer;
-    return nullptr;
-}
-
-}  // namespace
 
 frmProcessing::frmProcessing(QWidget* parent) : QDialog(parent) {
     setObjectName("frmProcessing");
@@ -98,7 +74,7 @@ void frmProcessing::tmrStartAction_Timer() {
     tmrStartAction->Enabled(false);
     if (Action == "SENDMAIL")
         RunSendMail();
-    else if (FindTransfer(Action))
+    else if (FindWebTransfer(Action))
         RunTransfer();
     Caller = nullptr;
     if (isVisible())
@@ -139,7 +115,7 @@ void frmProcessing::RunSendMail() {
 }
 
 void frmProcessing::RunTransfer() {
-    const Transfer& transfer = *FindTransfer(Action);
+    const WebTransfer& transfer = *FindWebTransfer(Action);
     bios_ = std::make_unique<INVXWBIOS>();
     bios_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
     bios_->Progress = [this](std::int32_t value) { ShowProgress(value); };
@@ -165,8 +141,8 @@ void frmProcessing::RunTransfer() {
     const std::int32_t code = bios_->ErrorCode();
     if (code == INVXWBIOS::kNotAvailable) {
         if (transfer.download) {
-            const long text = Action == "DWLDBIOS" ? 1722 : 1720;  // "No new BIOS image available."
-            ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbInformation, LoadText(1720));
+            ui::Ui().MsgBox(LoadText(transfer.notAvailableText), ui::vbOKOnly | ui::vbInformation,
+                            LoadText(1720));
         }
         CannotDownload = true;
     } else if (code == INVXWBIOS::kCancelled) {

@@ -7,6 +7,7 @@
 
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
+#include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/ConnectionSettings.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/ReadOnlyField.h"
@@ -147,12 +148,8 @@ void frmSendST::cmdChangeSettings_Click() {
 }
 
 void frmSendST::cmdOk_Click() {
-    const bool dialRowShown = !txtDialTo->isHidden();
-    if (txtTo->text().isEmpty() || txtFrom->text().isEmpty() || txtSMTP->text().isEmpty() ||
-        (dialRowShown && txtDialTo->text().isEmpty())) {
-        ShowMissingSettings();
+    if (forms::SettingsMissing(SettingsUse::Mail))
         return;
-    }
     {
         frmProcessing processing(this);
         processing.Caller = this;

@@ -1,15 +1,13 @@
 #pragma once
-// What the download dialog and the update commands share beyond the connection rules of
-// ConnectionSettings.h: the missing-settings test of an OK, and the test for the maker's notebooks.
-#include <initializer_list>
-
-class QLineEdit;
+// What the send and download dialogs and the update commands share beyond ConnectionSettings.h:
+// the missing-settings refusal of an OK, and the test for the maker's notebooks.
+#include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxwin::forms {
 
-// True (after telling the user to press Change Settings) when one of the `required` fields is
-// empty, or when `dialTo` is shown and empty.
-bool SettingsMissing(std::initializer_list<const QLineEdit*> required, const QLineEdit* dialTo);
+// True (after telling the user to press Change Settings) when a setting that `use` needs is
+// missing from the network settings as the dialog shows them.
+bool SettingsMissing(SettingsUse use);
 
 // True on the maker's notebooks (SystemType "MERIDIAN").
 bool IsMeridian();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "nvxwin/vault/FlashRules.h"
+
 class QWidget;
 
 namespace nvxwin {
@@ -21,17 +23,6 @@ void BIOSUpdateCommand(frmMain& main);
 void BIOSInfoCommand(frmMain& main);
 void PackageUpdateCommand(frmMain& main);
 void PackageInfoCommand(frmMain& main);
-
-// The flash requirements of the model, from "flashbio\info.ini" section "Requirements": for each
-// key the first character of its value, trimmed and in upper case; empty when the key or the
-// file is missing.
-struct FlashRequirements {
-    std::string AC, Docked, Reset, ResetDock;
-};
-FlashRequirements ReadFlashRequirements();
-
-// The question before a BIOS flash, lines ended by CR LF (the last one without).
-std::string FlashConfirmationText(const FlashRequirements& requirements, bool meridian);
 
 // Asks for the BIOS administrator password when one is set (window caption text `caption`) and
 // has the firmware check it. False, after the "Invalid Password." box where it applies, when the

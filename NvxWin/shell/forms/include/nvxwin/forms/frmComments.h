@@ -30,12 +30,6 @@ public:
     QPlainTextEdit* txtOtherComments = nullptr;                           // at most 500
     QPushButton *cmdOk = nullptr, *cmdCancel = nullptr;
 
-    // The ticket's field labels, compared exactly, in the order they are looked for.
-    static const std::array<const char*, 5> kTicketLabels;
-    // The section heads and the trailer's separator: pasted into a field, they would move text
-    // between the values when the ticket is read back, so OK refuses them like the labels.
-    static const std::array<const char*, 4> kTicketHeads;
-
     void cmdOk_Click();
     void cmdCancel_Click();
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "nvxwin/net/WebTransfers.h"
+
 class QLabel;
 class QProgressBar;
 
@@ -38,14 +40,5 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 };
-
-// The installer command line split at its first space into the program and its arguments;
-// without a space the whole text is the program.
-std::pair<std::string, std::string> SplitCommandLine(const std::string& commandLine);
-
-// Runs the installer and waits for it. Empty when it installed; otherwise its message for the
-// user: the text of its exit code (1731-1734), or "Error installing files." with what went wrong
-// for a program that could not run, crashed or gave a code of its own.
-std::string InstallerFailure(const std::string& program, const std::string& arguments);
 
 }  // namespace nvxwin

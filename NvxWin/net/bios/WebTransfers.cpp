@@ -1,0 +1,61 @@
+#include "nvxwin/net/WebTransfers.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "nvx/synapse/PackageInstaller.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/modNVXW.h"
+
+namespace nvxwin {
+namespace {
+
+constexpr WebTransfer kTransfers[] = {
+    {"BIOSINFO", 0, false, 1714, 0},    // "BIOS check failed."
+    {"DWLDBIOS", 0, true, 1712, 1722},  // "BIOS download failed."
+    {"NVXINFO", 1, false, 1725, 0},     // "Norvex Update check failed."
+    {"DWLDNVX", 1, true, 1726, 1720},   // "Norvex Update download failed."
+};
+
+}  // namespace
+
+const WebTransfer* FindWebTransfer(const std::string& action) {
+    for (const WebTransfer& transfer : kTransfers)
+        if (action == transfer.action)
+            return &transfer;
+    return nullptr;
+}
+
+const WebTransfer& WebTransferFor(bool package, bool download) {
+    return kTransfers[(package ? 2 : 0) + (download ? 1 : 0)];
+}
+
+std::string DialUpDownloadWarning() {
+    const char* crLf = "\r\n";
+    return LoadText(1745) + crLf + crLf + LoadText(1746) + crLf + LoadText(1747) + crLf + LoadText(1748) +
+           crLf + LoadText(1749) + crLf + crLf + LoadText(1750);
+}
+
+std::pair<std::string, std::string> SplitCommandLine(const std::string& commandLine) {
+    const auto space = commandLine.find(' ');
+    if (space == std::string::npos)
+        return {commandLine, std::string()};
+    return {commandLine.substr(0, space), commandLine.substr(space + 1)};
+}
+
+std::string InstallerFailure(const std::string& program, const std::string& arguments) {
+    // The runner cannot tell "not started" from "succeeded": a program that cannot run is
+    // caught before.
+    if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0)
+        return LoadText(1733) + "\r\n" + program + ": " + std::strerror(errno);
+    const std::int32_t code = RunAndWait(program, arguments);
+    if (code == 0)
+        return {};
+    if (const int text = nvx::synapse::InstallerTextNumber(code); text != 0)
+        return LoadText(text);
+    return LoadText(1733) + "\r\n" + program + ": exit code " + std::to_string(code);
+}
+
+}  // namespace nvxwin

@@ -1,0 +1,58 @@
+#include "nvxwin/vault/FlashRules.h"
+
+#include "nvx/system/Profile.h"
+#include "nvxwin/Texts.h"
+#include "nvxwin/modNVXW.h"
+#include "nvxwin/vault/clsFile.h"
+
+namespace nvxwin {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+std::string Flag(const std::string& value) {
+    const std::string trimmed = TrimBlanks(value);
+    if (trimmed.empty())
+        return {};
+    const char c = trimmed[0];
+    return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+}
+
+// The line of a requirement for flag "Y" or "N"; any other flag adds nothing.
+void AddRequirement(std::string& text, const std::string& flag, long yesText, long noText) {
+    if (flag == "Y")
+        text += LoadText(yesText) + kCrLf;
+    else if (flag == "N")
+        text += LoadText(noText) + kCrLf;
+}
+
+}  // namespace
+
+FlashRequirements ReadFlashRequirements() {
+    FlashRequirements requirements;
+    clsFile copy;  // the local copy goes with it
+    if (!copy.getFile("flashbio\\info.ini"))
+        return requirements;
+    auto read = [&](const char* key) {
+        return Flag(nvx::sys::GetPrivateProfileString("Requirements", key, "", copy.szOSPathName, 300));
+    };
+    requirements.AC = read("AC");
+    requirements.Docked = read("Docked");
+    requirements.Reset = read("Reset");
+    requirements.ResetDock = read("ResetDock");
+    return requirements;
+}
+
+std::string FlashConfirmationText(const FlashRequirements& requirements, bool meridian) {
+    std::string text = LoadText(1736) + kCrLf + LoadText(1737) + kCrLf + LoadText(1738) + kCrLf;
+    AddRequirement(text, requirements.AC, 1739, 1740);
+    AddRequirement(text, requirements.Docked, 1741, 1742);
+    AddRequirement(text, requirements.Reset, 1743, 1744);
+    AddRequirement(text, requirements.ResetDock, 1751, 1752);
+    text += kCrLf;
+    if (meridian)
+        text += LoadText(1753) + " " + LoadText(1754) + " " + LoadText(1755) + kCrLf;
+    return text + LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707);
+}
+
+}  // namespace nvxwin

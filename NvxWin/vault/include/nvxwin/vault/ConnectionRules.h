@@ -1,0 +1,50 @@
+#pragma once
+// The rules of the connection settings that every front end shares: the default connection type,
+// which settings a web action needs, and what the options accept. Vault text is single-byte
+// (Latin-1 here); these rules take and give UTF-8 where a user's text comes in.
+#include <string>
+#include <string_view>
+
+namespace nvxwin {
+
+class VaultNetwork;
+class VaultSystem;
+
+// True on the maker's notebooks (SystemType "MERIDIAN").
+bool IsMeridian(const VaultSystem& system);
+
+// A connection type not chosen yet ("0" LAN and "1" dial-up are the choices) becomes dial-up on
+// the maker's notebooks and LAN elsewhere, in memory only. Gives the type now in force.
+std::string ApplyDefaultConnectionType(VaultNetwork& network, const VaultSystem& system);
+
+// What an action needs: the e-mail needs the SMTP server and both addresses, a web transfer the
+// catalog URL; over dial-up both need the dial-up entry.
+enum class SettingsUse { Mail, Web };
+bool SettingsMissing(const VaultNetwork& network, SettingsUse use);
+
+// The options' fields: at most 100 characters each, the proxy's port at most 4 digits.
+inline constexpr int kOptionMaxLength = 100;
+inline constexpr int kPortMaxLength = 4;
+
+// Text the Vault can hold: nothing beyond Latin-1. Takes UTF-8.
+bool OptionTextAcceptable(std::string_view utf8);
+// The port: digits only.
+bool PortTextAcceptable(std::string_view text);
+
+// The SMTP server, the proxy and its port are editable only where "FULL_EDIT" of the Vault's
+// network settings starts with Y.
+bool FullEditAllowed(const VaultNetwork& network);
+
+// "host:port" as the settings keep the proxy; a port-less proxy is just the host.
+std::string JoinProxy(const std::string& host, const std::string& port);
+struct ProxyParts {
+    std::string host, port;
+};
+ProxyParts SplitProxy(const std::string& proxy);
+
+// UTF-8 <-> the Vault's single-byte text. ToLatin1 fails (false) on a character beyond Latin-1
+// or on broken UTF-8.
+bool ToLatin1(std::string_view utf8, std::string& latin1);
+std::string FromLatin1(std::string_view latin1);
+
+}  // namespace nvxwin

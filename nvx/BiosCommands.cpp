@@ -1,0 +1,103 @@
+// nvx bios: BIOS Info, BIOS Download and BIOS Update as the main window's commands do them.
+#include "nvxcli/Commands.h"
+#include "nvxcli/Restart.h"
+#include "nvxcli/WebActions.h"
+#include "nvxwin/vault/FlashRules.h"
+
+namespace nvxcli {
+namespace {
+
+nlohmann::json Versions(const Context& context) {
+    auto& bios = *context.info.VaultBIOS();
+    bios.LoadValues();
+    return {{"installed", bios.SystemVersion()},
+            {"vault", bios.VAULTVersion()},
+            {"web", bios.WebVersion()},
+            {"web_size", bios.WebVersionSize()}};
+}
+
+std::string VersionsText(const nlohmann::json& versions) {
+    return "BIOS installed:     " + versions["installed"].get<std::string>() +
+           "\nBIOS in the Vault:  " + versions["vault"].get<std::string>() +
+           "\nBIOS on the web:    " + versions["web"].get<std::string>() + " (" +
+           versions["web_size"].get<std::string>() + ")";
+}
+
+int Info(Context& context) {
+    std::string text;
+    int code = kDone;
+    if (!context.args.Has("--offline")) {
+        RequireSettings(context, nvxwin::SettingsUse::Web);
+        code = RunTransfer(context, nvxwin::WebTransferFor(false, false), text);
+    }
+    const nlohmann::json versions = Versions(context);
+    if (code == kDone || code == kNotAvailable)
+        context.out.Text(VersionsText(versions));
+    context.out.Result(code, code == kNotAvailable ? "" : text, {{"bios", versions}});
+    return code;
+}
+
+int Download(Context& context) {
+    RequireSettings(context, nvxwin::SettingsUse::Web);
+    std::string text;
+    const int code = RunTransfer(context, nvxwin::WebTransferFor(false, true), text);
+    const nlohmann::json versions = Versions(context);
+    context.out.Result(
+        code, code == kDone ? "BIOS " + versions["vault"].get<std::string>() + " is in the Vault." : text,
+        {{"bios", versions}});
+    return code;
+}
+
+int Update(Context& context) {
+    RequireAnswersForUpdate(context);
+    bool cannotDownload = false;
+    if (!context.args.Has("--current")) {
+        RequireSettings(context, nvxwin::SettingsUse::Web);
+        std::string text;
+        const int code = RunTransfer(context, nvxwin::WebTransferFor(false, true), text);
+        if (code == kCancelled)
+            throw Stop{code, text};
+        cannotDownload = code != kDone;
+        if (cannotDownload)
+            context.out.Text(text);
+    }
+    if (cannotDownload && !Confirm(context, Text(1830)))
+        throw Stop{kCancelled, Text(1705)};
+    auto& bios = *context.info.VaultBIOS();
+    if (!bios.CanUpdate())
+        throw Stop{kNotAvailable, Text(1709)};
+    const bool meridian = nvxwin::IsMeridian(*context.info.VaultSystem());
+    if (!Confirm(context, nvxwin::FlashConfirmationText(nvxwin::ReadFlashRequirements(), meridian)))
+        throw Stop{kCancelled, Text(1705)};
+    if (meridian)
+        BIOSPasswordStep(context);
+    return ScheduleAndRestart(context, nvxwin::OfflineJob::BIOSFlash, context.args.Has("--clear"));
+}
+
+}  // namespace
+
+std::vector<Command> BiosCommands() {
+    return {
+        {"bios",
+         "info",
+         "[--offline]",
+         "the BIOS versions: installed, in the Vault, on the web",
+         {"--offline"},
+         {},
+         0,
+         0,
+         Info},
+        {"bios", "download", "", "downloads a newer BIOS image into the Vault", {}, {}, 0, 0, Download},
+        {"bios",
+         "update",
+         "[--current] [--clear] [--password-stdin] [--yes] [--no-restart]",
+         "downloads (or with --current uses) the BIOS image and schedules the flash",
+         {"--current", "--clear", "--password-stdin", "--no-restart"},
+         {},
+         0,
+         0,
+         Update},
+    };
+}
+
+}  // namespace nvxcli

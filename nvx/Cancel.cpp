@@ -1,0 +1,33 @@
+#include "nvxcli/Cancel.h"
+
+#include <csignal>
+
+namespace nvxcli {
+namespace {
+
+volatile std::sig_atomic_t cancelled = 0;
+
+extern "C" void OnCancelSignal(int) {
+    cancelled = 1;
+}
+
+}  // namespace
+
+void InstallCancelSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnCancelSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool CancelRequested() {
+    return cancelled != 0;
+}
+
+std::function<void(bool& cancel)> CancelQuestion() {
+    return [](bool& cancel) { cancel = cancel || CancelRequested(); };
+}
+
+}  // namespace nvxcli

@@ -1,0 +1,90 @@
+// nvx package: Package info and Package update (download, then the installer) as the main
+// window's commands do them.
+#include "nvxcli/Commands.h"
+#include "nvxcli/WebActions.h"
+
+namespace nvxcli {
+namespace {
+
+nlohmann::json Versions(const Context& context) {
+    auto& package = *context.info.VaultNvx();
+    package.LoadValues();
+    return {{"vault", package.VAULTVersion()},
+            {"web", package.WebVersion()},
+            {"web_size", package.WebVersionSize()}};
+}
+
+int Info(Context& context) {
+    std::string text;
+    int code = kDone;
+    if (!context.args.Has("--offline")) {
+        RequireSettings(context, nvxwin::SettingsUse::Web);
+        code = RunTransfer(context, nvxwin::WebTransferFor(true, false), text);
+    }
+    const nlohmann::json versions = Versions(context);
+    if (code == kDone || code == kNotAvailable)
+        context.out.Text("Package in the Vault:  " + versions["vault"].get<std::string>() +
+                         "\nPackage on the web:    " + versions["web"].get<std::string>() + " (" +
+                         versions["web_size"].get<std::string>() + ")");
+    context.out.Result(code, code == kNotAvailable ? "" : text, {{"package", versions}});
+    return code;
+}
+
+int Update(Context& context) {
+    RequireAnswers(context);
+    RequireSettings(context, nvxwin::SettingsUse::Web);
+    if (!Confirm(context, Text(1730) + "\n" + Text(1750)))
+        throw Stop{kCancelled, Text(1705)};
+    if (context.info.VaultNetwork()->ConnectionType() == "1" &&
+        !Confirm(context, Output::Plain(nvxwin::DialUpDownloadWarning())))
+        throw Stop{kCancelled, Text(1705)};
+    std::string text, installer;
+    const int code = RunTransfer(context, nvxwin::WebTransferFor(true, true), text, &installer);
+    if (code != kDone) {
+        context.out.Result(code, text, {{"package", Versions(context)}});
+        return code;
+    }
+    StopIfCancelled();  // the installer, once started, runs to its end as in the window
+    context.out.Step(Text(1728));
+    const auto [program, arguments] = nvxwin::SplitCommandLine(installer);
+    const std::string failure = nvxwin::InstallerFailure(program, arguments);
+    context.out.Progress(1000);
+    // What the installer may have replaced is read again, after a failure too.
+    context.info.VaultBIOS()->LoadValues();
+    const nlohmann::json versions = Versions(context);
+    if (!failure.empty()) {
+        context.out.Result(kFailed, Text(1519) + "\n" + Output::Plain(failure), {{"package", versions}});
+        return kFailed;
+    }
+    context.out.Result(kDone,
+                       "Package " + versions["vault"].get<std::string>() + " is installed in the Vault.",
+                       {{"package", versions}});
+    return kDone;
+}
+
+}  // namespace
+
+std::vector<Command> PackageCommands() {
+    return {
+        {"package",
+         "info",
+         "[--offline]",
+         "the diagnostics-package versions: in the Vault, on the web",
+         {"--offline"},
+         {},
+         0,
+         0,
+         Info},
+        {"package",
+         "update",
+         "[--yes]",
+         "downloads and installs a newer diagnostics package",
+         {},
+         {},
+         0,
+         0,
+         Update},
+    };
+}
+
+}  // namespace nvxcli

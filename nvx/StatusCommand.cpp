@@ -1,0 +1,109 @@
+// nvx status: what the main window and its information windows show, on one page.
+#include "nvx/platform/Settings.h"
+#include "nvxcli/Commands.h"
+#include "nvxwin/vault/ConnectionRules.h"
+#include "nvxwin/vault/ToolOutput.h"
+
+namespace nvxcli {
+namespace {
+
+std::string ConnectionName(const std::string& type) {
+    if (type == "0")
+        return "lan";
+    if (type == "1")
+        return "dial-up";
+    return "";
+}
+
+// A line that pcident reports about the machine ("-Dp": the product, "-Dm": the model), read
+// as the system model reads the tools; "Not available" when it says nothing.
+std::string IdentificationLine(const char* option) {
+    namespace tool = nvxwin::tool;
+    tool::DeleteScratchFile();
+    std::string line;
+    if (tool::Run("pcident", std::string(option) + ">" + tool::kScratchFile))
+        if (const auto lines = tool::ReadScratchLines(); lines && !lines->empty())
+            line = lines->front();
+    tool::DeleteScratchFile();
+    return line.empty() ? Text(1720) : line;
+}
+
+int Status(Context& context) {
+    auto& info = context.info;
+    const auto& system = *info.VaultSystem();
+    auto& bios = *info.VaultBIOS();
+    auto& package = *info.VaultNvx();
+    auto& network = *info.VaultNetwork();
+    network.LoadValues(false);
+    const nvxwin::ProxyParts proxy = nvxwin::SplitProxy(network.ProxyServer());
+    const std::string vault = nvx::platform::LoadSettings().vault;
+    const std::string product = IdentificationLine("-Dp");
+    const std::string model = IdentificationLine("-Dm");
+
+    const nlohmann::json fields = {
+        {"machine",
+         {{"identification", system.Identification()},
+          {"product", Shown(product)},
+          {"model", Shown(model)},
+          {"serial_number", Shown(system.SerialNumber())},
+          {"service_id", Shown(system.BornDate())},
+          {"system_type", system.SystemType()}}},
+        {"vault", vault},
+        {"bios",
+         {{"installed", bios.SystemVersion()}, {"vault", bios.VAULTVersion()}, {"web", bios.WebVersion()}}},
+        {"package", {{"vault", package.VAULTVersion()}, {"web", package.WebVersion()}}},
+        {"connection",
+         {{"connection", ConnectionName(network.ConnectionType())},
+          {"dialup-entry", Shown(network.Phonebook())},
+          {"proxy", Shown(proxy.host)},
+          {"port", Shown(proxy.port)},
+          {"smtp-server", Shown(network.SMTPServer())},
+          {"sender", Shown(network.MessageFrom())},
+          {"recipient", Shown(network.MessageTo())},
+          {"url", Shown(network.MasterCatalogURL())}}},
+    };
+    if (context.out.GetMode() == Output::Mode::Json) {
+        context.out.Result(kDone, "", fields);
+        return kDone;
+    }
+    std::string text;
+    auto line = [&](const std::string& label, const std::string& value) {
+        std::string head = label;
+        head.resize(std::max<size_t>(head.size() + 1, 30), ' ');
+        text += head + value + "\n";
+    };
+    line(Text(1311), system.Identification());
+    line("Product:", Shown(product));
+    line("Model:", Shown(model));
+    line(Text(1312), Shown(system.SerialNumber()));
+    line(Text(1313), Shown(system.BornDate()));
+    line("System type:", system.SystemType().empty() ? "-" : system.SystemType());
+    line("Utility partition:", vault);
+    line("BIOS installed:", bios.SystemVersion());
+    line("BIOS in the Vault:", bios.VAULTVersion());
+    line("BIOS on the web:", bios.WebVersion());
+    line("Package in the Vault:", package.VAULTVersion());
+    line("Package on the web:", package.WebVersion());
+    for (const char* key :
+         {"connection", "dialup-entry", "proxy", "port", "smtp-server", "sender", "recipient", "url"})
+        line(std::string(key) + ":", fields["connection"][key].get<std::string>());
+    context.out.Text(text);
+    context.out.Result(kDone, "");
+    return kDone;
+}
+
+}  // namespace
+
+std::vector<Command> StatusCommands() {
+    return {{"status",
+             "",
+             "",
+             "the machine, its Vault, the versions and the connection options",
+             {},
+             {},
+             0,
+             0,
+             Status}};
+}
+
+}  // namespace nvxcli

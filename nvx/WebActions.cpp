@@ -1,0 +1,109 @@
+#include "nvxcli/WebActions.h"
+
+#include <cstdlib>
+
+#include "nvxcli/Cancel.h"
+#include "nvxwin/net/INVXWBIOS.h"
+#include "nvxwin/net/INVXWSendMail.h"
+
+namespace nvxcli {
+
+using nvxwin::INVXWBIOS;
+using nvxwin::INVXWSendMail;
+
+namespace {
+
+// The engine's size text: KiB with two decimals and digit grouping ("1,234.56"); 0 when it is
+// not a number.
+double SizeInKiB(const std::string& text) {
+    std::string digits;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if ((c == '.' || c == ',') && text.size() - i == 3)
+            digits += '.';  // the decimal separator comes before the last two digits
+        else if (c != '.' && c != ',' && c != ' ')
+            return 0;
+    }
+    return digits.empty() ? 0 : std::strtod(digits.c_str(), nullptr);
+}
+
+}  // namespace
+
+void RequireSettings(const Context& context, nvxwin::SettingsUse use) {
+    auto& network = *context.info.VaultNetwork();
+    network.LoadValues(false);
+    nvxwin::ApplyDefaultConnectionType(network, *context.info.VaultSystem());
+    if (nvxwin::SettingsMissing(network, use))
+        throw Stop{kFailed,
+                   Text(1702) + " Complete them with \"nvx options set\" (see \"nvx options show\")."};
+}
+
+int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std::string& text,
+                std::string* installerCommandLine) {
+    INVXWBIOS bios;
+    bios.QueryAction = CancelQuestion();
+    bios.Progress = [&](std::int32_t value) {
+        // The size is known once the search has found the package: the download follows.
+        if (transfer.download && !context.out.HasTransferSize())
+            if (const double kib = SizeInKiB(bios.NewVersionSize()); kib > 0)
+                context.out.TransferSize(kib * 1024);
+        context.out.Progress(value);
+    };
+    // What the window shows in a box comes out as a line of its own here.
+    bios.RuntimeError = [&](const std::string& description) { context.out.Text(description); };
+    context.out.Step(Text(1704));
+    std::int32_t packageType = transfer.packageType;
+    if (transfer.download)
+        bios.Download(context.info.VaultNetwork().get(), packageType);
+    else
+        bios.GetVersion(context.info.VaultNetwork().get(), packageType);
+
+    if (transfer.packageType == 0) {
+        context.info.VaultBIOS()->WebVersion(bios.NewVersion());
+        context.info.VaultBIOS()->WebVersionSize(bios.NewVersionSize());
+    } else {
+        context.info.VaultNvx()->WebVersion(bios.NewVersion());
+        context.info.VaultNvx()->WebVersionSize(bios.NewVersionSize());
+    }
+    switch (bios.ErrorCode()) {
+        case INVXWBIOS::kSuccess:
+            if (installerCommandLine && bios.Brain())
+                *installerCommandLine = bios.Brain()->NvxUpdateCommandLine();
+            text.clear();
+            return kDone;
+        case INVXWBIOS::kNotAvailable:
+            text = Text(transfer.notAvailableText ? transfer.notAvailableText : 1720);
+            return kNotAvailable;
+        case INVXWBIOS::kCancelled:
+            text = Text(1705);
+            return kCancelled;
+        default:
+            text = Text(transfer.failedHeadline) + "\n" + bios.ErrorDescription();
+            return kFailed;
+    }
+}
+
+int SendTicket(const Context& context, std::string& text) {
+    INVXWSendMail mail;
+    mail.QueryAction = CancelQuestion();
+    mail.Progress = [&](std::int32_t value) { context.out.Progress(value); };
+    auto& info = context.info;
+    context.out.Step(Text(1502));
+    context.out.TransferSize(static_cast<double>(info.VaultSupportTicket()->SupportTicket().size()));
+    mail.SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem());
+    switch (mail.ErrorCode()) {
+        case INVXWSendMail::kSent:
+            text.clear();
+            return kDone;
+        case INVXWSendMail::kCancelled:
+            text = Text(1705);
+            return kCancelled;
+        default:
+            text = Text(1713) + "\n" + mail.ErrorDescription();
+            return kFailed;
+    }
+}
+
+}  // namespace nvxcli

@@ -1,0 +1,25 @@
+#pragma once
+// The web actions of the commands: a BIOS or package transfer and the e-mail, each with the
+// progress shown and SIGINT/SIGTERM as its Cancel button, and the settings check before them.
+#include <string>
+
+#include "nvxcli/Context.h"
+#include "nvxwin/net/WebTransfers.h"
+#include "nvxwin/vault/ConnectionRules.h"
+
+namespace nvxcli {
+
+// The connection type in force (a type not chosen yet gets its default, in memory only); stops
+// with the missing-settings text when a setting that `use` needs is empty.
+void RequireSettings(const Context& context, nvxwin::SettingsUse use);
+
+// Runs the transfer and stores the version found in the BIOS or package model, as the progress
+// window does. Gives the exit code; `text` the closing text (empty after a success). After a
+// package download `installerCommandLine` is the installer to run.
+int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std::string& text,
+                std::string* installerCommandLine = nullptr);
+
+// Sends the support ticket; the exit code, `text` the closing text.
+int SendTicket(const Context& context, std::string& text);
+
+}  // namespace nvxcli

@@ -1,0 +1,297 @@
+// The real `nvx` binary against a real Vault folder, a loopback SMTP relay and a loopback update
+// server: every command, the JSON output parsed, each exit code, SIGINT in the middle of a send
+// and of a download, and the BIOS update scheduled with and without a BIOS password.
+#include <gtest/gtest.h>
+
+#include "NvxWorld.h"
+#include "nvxcli/Output.h"
+
+namespace nvxcli::testing {
+namespace {
+
+using nlohmann::json;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Progress events come before the one result, each within 0..1000.
+void ExpectWellFormedEvents(const Outcome& run) {
+    const auto events = run.Events();
+    ASSERT_FALSE(events.empty());
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i]["event"], "progress");
+        EXPECT_GE(events[i]["value"].get<int>(), 0);
+        EXPECT_LE(events[i]["value"].get<int>(), 1000);
+        EXPECT_TRUE(events[i]["step"].is_string());
+    }
+    EXPECT_EQ(events.back()["event"], "result");
+    EXPECT_EQ(events.back()["exit"], run.exitCode);
+}
+
+TEST_F(NvxWorld, StatusTicketAndOptionsShowTheDemoMachine) {
+    Build();
+    const Outcome status = Nvx({"status", "--json"});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    const json result = status.Result();
+    EXPECT_EQ(result["status"], "done");
+    EXPECT_EQ(result["machine"]["system_type"], "MERIDIAN");
+    EXPECT_EQ(result["machine"]["serial_number"], "CN20451234");
+    EXPECT_EQ(result["machine"]["product"], "QM Meridian Notebook");
+    EXPECT_EQ(result["machine"]["model"], "Meridian 8500");
+    EXPECT_EQ(result["vault"], vault.string());
+    EXPECT_EQ(result["package"]["vault"], "4.2.0");
+    EXPECT_EQ(result["connection"]["connection"], "lan");
+    EXPECT_EQ(result["connection"]["smtp-server"], "127.0.0.1:" + std::to_string(smtp->port()));
+
+    const Outcome human = Nvx({"status"});
+    EXPECT_EQ(human.exitCode, 0);
+    EXPECT_TRUE(Contains(human.out, "CN20451234")) << human.out;
+
+    // The viewer's text is the ticket file; Save As adds a closing CR LF, relative to where nvx
+    // was started (not its private work folder).
+    const std::string ticket = nvx::test::ReadFile(vault / "qmsuppt.txt");
+    const Outcome show = Nvx({"ticket", "show", "--json"});
+    ASSERT_EQ(show.exitCode, 0);
+    EXPECT_EQ(show.Result()["text"].get<std::string>() + "\n", Output::Plain(ticket) + "\n");
+    const Outcome save = Nvx({"ticket", "save", "copy.txt"});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    EXPECT_EQ(nvx::test::ReadFile(cwd / "copy.txt"), ticket + "\r\n");
+    const Outcome unwritable = Nvx({"ticket", "save", "no/such/folder/copy.txt"});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_TRUE(Contains(unwritable.err, "no/such/folder/copy.txt")) << unwritable.err;
+
+    const Outcome options = Nvx({"options", "show"});
+    EXPECT_EQ(options.exitCode, 0);
+    EXPECT_TRUE(Contains(options.out, "sender=owner@example.org\n")) << options.out;
+}
+
+TEST_F(NvxWorld, CommentsPassTheEditorsRulesOrNothingIsWritten) {
+    Build();
+    const std::string before = VaultSnapshot();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } const refused[] = {
+        {{"--symptom", "caf\xc3\xa9"}, "7-bit"},
+        {{"--os", std::string(51, 'x')}, "longer than 50"},
+        {{"--other", "see [Problem Description]"}, "[Problem Description]"},
+        // One bad field among good ones writes none of them.
+        {{"--symptom", "Fan noise", "--applications", "Symptom: x"}, "Symptom:"},
+        {{}, "--symptom"},  // no option and no terminal for $EDITOR
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> args = {"ticket", "comments"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = Nvx(args);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    }
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+
+    const Outcome saved =
+        Nvx({"ticket", "comments", "--symptom", "Fan noise [loud]\nafter an hour", "--os", "Debian 12"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const std::string ticket = nvx::test::ReadFile(vault / "qmsuppt.txt");
+    EXPECT_TRUE(Contains(ticket, "Fan noise [loud]\r\nafter an hour")) << ticket;
+    EXPECT_TRUE(Contains(ticket, "Debian 12"));
+}
+
+TEST_F(NvxWorld, OptionsSetFollowsTheDialogsRules) {
+    Build();
+    const std::string before = VaultSnapshot();
+    struct Case {
+        std::vector<std::string> pairs;
+        const char* says;
+    } const refused[] = {
+        {{"colour=blue"}, "KEY=VALUE"},
+        {{"port=80a"}, "digits only"},
+        {{"port=80800"}, "at most 4"},
+        {{"sender=\xe2\x82\xac@example.org"}, "Latin-1"},
+        {{"connection=modem"}, "lan or dial-up"},
+        {{"connection=dial-up", "proxy=proxy.example.org"}, "only on the LAN"},
+        {{"dialup-entry=Nowhere"}, "no dial-up entry"},
+        {{"sender=new@example.org", "url"}, "KEY=VALUE"},
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> args = {"options", "set"};
+        args.insert(args.end(), c.pairs.begin(), c.pairs.end());
+        const Outcome run = Nvx(args);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    }
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+
+    const Outcome set = Nvx({"options", "set", "sender=Jos\xc3\xa9@example.org", "proxy=proxy.example.org",
+                             "port=3128", "--json"});
+    ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+    EXPECT_EQ(set.Result()["options"]["sender"], "Jos\xc3\xa9@example.org");
+    const std::string ini = nvx::test::ReadFile(vault / "NETWORK.INI");
+    EXPECT_TRUE(Contains(ini, "CUSTOMER_MAIL=Jos\xe9@example.org\r\n"))
+        << ini;  // the Vault's single-byte text
+    EXPECT_TRUE(Contains(ini, "HTTP_PROXY=proxy.example.org:3128\r\n")) << ini;
+}
+
+TEST_F(NvxWorld, SendMailsTheTicketOnlyWithAnAnswer) {
+    Build();
+    const Outcome unanswered = Nvx({"ticket", "send"});
+    EXPECT_EQ(unanswered.exitCode, 2);
+    EXPECT_TRUE(Contains(unanswered.err, "--yes")) << unanswered.err;
+    EXPECT_FALSE(fs::exists(mail / "0001.eml"));
+
+    const Outcome sent = Nvx({"ticket", "send", "--yes", "--json"});
+    ASSERT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+    ExpectWellFormedEvents(sent);
+    EXPECT_EQ(sent.Events().size() > 2, true);
+    ASSERT_TRUE(fs::exists(mail / "0001.eml"));
+    const auto received = nvx::test::ReadReceivedMail(mail / "0001.eml", dir / "read");
+    EXPECT_TRUE(Contains(received.subject, "SN=CN20451234")) << received.subject;
+    EXPECT_TRUE(Contains(received.body, "Norvex Support Ticket")) << received.body;
+}
+
+TEST_F(NvxWorld, ARefusedSendFailsWithTheRelaysReason) {
+    Build("reject-rcpt");
+    const Outcome run = Nvx({"ticket", "send", "--yes"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.err, "Send support ticket failed.")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "550")) << run.err;
+}
+
+TEST_F(NvxWorld, SigintDuringASendCancelsWithinASecondAndLeavesTheVault) {
+    Build("stall-data");
+    const std::string before = VaultSnapshot();
+    const Outcome run = NvxInterrupted({"ticket", "send", "--yes", "--json"},
+                                       [&] { return fs::exists(mail / "stalled-data"); });
+    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+    EXPECT_LT(run.seconds, 1.0);
+    EXPECT_EQ(run.Result()["status"], "cancelled");
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+TEST_F(NvxWorld, BiosAndPackageCommandsReachTheUpdateServer) {
+    Build();
+    const Outcome info = Nvx({"bios", "info", "--json"});
+    ASSERT_EQ(info.exitCode, 0) << info.out << info.err;
+    ExpectWellFormedEvents(info);
+    EXPECT_EQ(info.Result()["bios"]["web"], "R0116");
+    EXPECT_EQ(info.Result()["bios"]["vault"], "Not available");
+
+    const Outcome offline = Nvx({"bios", "info", "--offline"});
+    EXPECT_EQ(offline.exitCode, 0);
+    EXPECT_TRUE(Contains(offline.out, "QX.M1.12")) << offline.out;
+
+    const Outcome download = Nvx({"bios", "download"});
+    ASSERT_EQ(download.exitCode, 0) << download.err;
+    EXPECT_TRUE(Contains(download.out, "R0116")) << download.out;
+    EXPECT_EQ(Nvx({"bios", "info", "--offline", "--json"}).Result()["bios"]["vault"], "R0116");
+
+    const Outcome packageInfo = Nvx({"package", "info", "--json"});
+    ASSERT_EQ(packageInfo.exitCode, 0) << packageInfo.err;
+    EXPECT_EQ(packageInfo.Result()["package"]["web"], "4.3.0");
+    EXPECT_EQ(Nvx({"package", "update"}).exitCode, 2);  // a question without --yes or a terminal
+    const Outcome update = Nvx({"package", "update", "--yes", "--json"});
+    ASSERT_EQ(update.exitCode, 0) << update.out << update.err;
+    EXPECT_EQ(update.Result()["package"]["vault"], "4.3.0");
+}
+
+TEST_F(NvxWorld, SigintDuringADownloadCancelsWithinASecondAndLeavesTheVault) {
+    Build("keep", {"/bios/R0116.BIN=stall:65536"});
+    const std::string before = VaultSnapshot();
+    const Outcome run = NvxInterrupted({"bios", "download", "--json"},
+                                       [&] { return Contains(nvx::test::ReadFile(httpLog), "R0116.BIN"); });
+    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+    EXPECT_LT(run.seconds, 1.0);
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+TEST_F(NvxWorld, BiosUpdateIsScheduledOnTheMeridianWithoutABiosPassword) {
+    Build();
+    const std::string before = VaultSnapshot();
+    EXPECT_EQ(Nvx({"bios", "update"}).exitCode, 2);  // the flash question needs --yes
+    const Outcome nothing = Nvx({"bios", "update", "--current", "--yes"});
+    EXPECT_EQ(nothing.exitCode, 3);  // no image in the Vault to flash
+    EXPECT_TRUE(Contains(nothing.err, "download a new BIOS")) << nothing.err;
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+
+    const Outcome later = Nvx({"bios", "update", "--yes", "--no-restart", "--json"});
+    ASSERT_EQ(later.exitCode, 0) << later.out << later.err;
+    EXPECT_EQ(later.Result()["scheduled"], true);
+    EXPECT_EQ(Restarts(), 0);
+    EXPECT_NE(nvx::test::ReadFile(vault / "config.sys"), "");
+
+    const Outcome now = Nvx({"bios", "update", "--current", "--clear", "--yes"});
+    ASSERT_EQ(now.exitCode, 0) << now.err;
+    EXPECT_EQ(Restarts(), 1);
+}
+
+TEST_F(NvxWorld, BiosUpdateWithABiosPasswordTakesItOnlyFromStandardInput) {
+    Build();
+    ASSERT_EQ(Nvx({"bios", "download"}).exitCode, 0);
+    ASSERT_EQ(
+        Shell("echo 'Secret 1' | env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
+              (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() + "' --set"),
+        0);
+    const std::string before = VaultSnapshot();
+    const Outcome noFlag = Nvx({"bios", "update", "--current", "--yes"});
+    EXPECT_EQ(noFlag.exitCode, 2);
+    EXPECT_TRUE(Contains(noFlag.err, "--password-stdin")) << noFlag.err;
+    const Outcome wrong = Nvx({"bios", "update", "--current", "--yes", "--password-stdin"}, "secret\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(Contains(wrong.err, "Invalid Password.")) << wrong.err;
+    EXPECT_EQ(Nvx({"bios", "update", "--password=Secret 1"}).exitCode, 2);  // never an argument
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+    EXPECT_EQ(Restarts(), 0);
+
+    const Outcome right = Nvx({"bios", "update", "--current", "--yes", "--password-stdin"}, "Secret 1\n");
+    ASSERT_EQ(right.exitCode, 0) << right.err;
+    EXPECT_EQ(Restarts(), 1);
+    EXPECT_FALSE(Contains(right.out + right.err, "Secret"));
+}
+
+TEST_F(NvxWorld, TicketRefreshSchedulesAndARestartThatFailsIsReported) {
+    Build();
+    const Outcome later = Nvx({"ticket", "refresh", "--yes", "--no-restart", "--password-stdin"}, "\n");
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(Restarts(), 0);
+
+    Setting("restart_command", "/bin/false");
+    const Outcome failed = Nvx({"ticket", "refresh", "--yes", "--password-stdin"}, "\n");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(Contains(failed.err, "could not be restarted")) << failed.err;
+}
+
+TEST_F(NvxWorld, ExitCodesForUsageRightsAndAMissingPartition) {
+    Build();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    } const usage[] = {
+        {{}, 2},
+        {{"--help"}, 0},
+        {{"ticket", "--help"}, 0},
+        {{"bogus"}, 2},
+        {{"ticket"}, 2},
+        {{"ticket", "save"}, 2},
+        {{"status", "--frobnicate"}, 2},
+        {{"ticket", "comments", "--symptom"}, 2},
+    };
+    for (const Case& c : usage) {
+        const Outcome run = Nvx(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << ::testing::PrintToString(c.args) << run.err;
+    }
+    const Outcome json = Nvx({"bogus", "--json"});
+    EXPECT_EQ(json.Result()["status"], "usage");
+
+    // Without the rights the program ends with its own text; nvx never elevates itself.
+    const Outcome nobody = Nvx({"status"}, {}, true);
+    EXPECT_EQ(nobody.exitCode, 4) << nobody.err;
+    EXPECT_TRUE(Contains(nobody.err, "administrative privileges")) << nobody.err;
+
+    Setting("vault", (dir / "no-partition").string());
+    const Outcome missing = Nvx({"status", "--json"});
+    EXPECT_EQ(missing.exitCode, 6) << missing.out;
+    EXPECT_EQ(missing.Result()["status"], "no-utility-partition");
+}
+
+}  // namespace
+}  // namespace nvxcli::testing

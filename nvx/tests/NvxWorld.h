@@ -1,0 +1,194 @@
+#pragma once
+// The world the end-to-end tests run the real `nvx` binary in: the demo's Meridian notebook (its
+// Vault folder, SMBIOS dump, hives and a restart command that only records), a loopback SMTP
+// relay and a loopback update server with a signed catalog, every setting in a platform.ini of
+// the test's own folder. nvx runs as a child with its standard streams in files.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nvx/test/PeerProcess.h"
+#include "nvx/test/TempDir.h"
+
+namespace nvxcli::testing {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+    double seconds = 0;  // from the signal (when one was sent) to the end
+    // The JSON lines of standard output (with --json).
+    std::vector<nlohmann::json> Events() const {
+        std::vector<nlohmann::json> events;
+        size_t start = 0;
+        while (start < out.size()) {
+            size_t end = out.find('\n', start);
+            if (end == std::string::npos)
+                end = out.size();
+            if (end > start)
+                events.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+            start = end + 1;
+        }
+        return events;
+    }
+    nlohmann::json Result() const {
+        const auto events = Events();
+        return events.empty() ? nlohmann::json() : events.back();
+    }
+};
+
+// Waits for `condition`, checking every 10 ms, at most `limit`.
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct NvxWorld : ::testing::Test {
+    nvx::test::TempDir dir;
+    fs::path bin = std::getenv("NVX_BIN_DIR");
+    fs::path world = dir / "world";
+    fs::path vault = world / "vault";
+    fs::path mail = dir / "mail";
+    fs::path httpLog = dir / "http.log";
+    std::unique_ptr<nvx::test::PeerProcess> smtp, updates;
+    // Where nvx starts; a user's relative paths start there.
+    fs::path cwd = dir / "cwd";
+
+    // The world with the relay in `smtpMode` and the update server with `httpFaults`
+    // ("/PATH=KIND:ARG").
+    void Build(const std::string& smtpMode = "keep", const std::vector<std::string>& httpFaults = {}) {
+        fs::create_directories(mail);
+        fs::create_directories(cwd);
+        smtp = std::make_unique<nvx::test::PeerProcess>(
+            std::vector<std::string>{"/usr/bin/python3", nvx::test::PeersFolder() + "/smtp_sink.py",
+                                     mail.string(), "--mode", smtpMode});
+        ASSERT_EQ(Shell("'" NVX_SOURCE_DIR "/demo/make-update-site' '" + bin.string() + "' '" +
+                        (dir / "site").string() + "' >/dev/null"),
+                  0);
+        std::vector<std::string> http = {"/usr/bin/python3", nvx::test::PeersFolder() + "/http_peer.py",
+                                         (dir / "site" / "public").string(), "--log", httpLog.string()};
+        for (const auto& fault : httpFaults) http.insert(http.end(), {"--fault", fault});
+        updates = std::make_unique<nvx::test::PeerProcess>(http);
+        ASSERT_EQ(Shell("'" NVX_SOURCE_DIR "/scripts/demo-world' '" + world.string() + "' '" + bin.string() +
+                        "' --smtp 127.0.0.1:" + std::to_string(smtp->port()) +
+                        " --catalog http://127.0.0.1:" + std::to_string(updates->port()) +
+                        "/catalog.json >/dev/null"),
+                  0);
+        // The demo's update key sits where make-update-site put it.
+        Setting("update_key", (dir / "site" / "keys" / "public.pem").string());
+    }
+
+    // Adds or replaces a line of the world's platform.ini.
+    void Setting(const std::string& key, const std::string& value) {
+        const fs::path ini = world / "platform.ini";
+        std::string text = nvx::test::ReadFile(ini), kept;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            const std::string line = text.substr(start, end - start);
+            if (line.rfind(key + " =", 0) != 0)
+                kept += line;
+            start = end;
+        }
+        nvx::test::WriteFile(ini, kept + key + " = " + value + "\n");
+    }
+
+    static int Shell(const std::string& command) {
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The environment of a run: this one without the test defaults' NVX_ settings, which would
+    // win over the world's platform.ini.
+    std::vector<std::string> Environment() const {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("NVX_", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0)
+                env.emplace_back(*e);
+        env.push_back("NVX_PLATFORM_INI=" + (world / "platform.ini").string());
+        env.push_back("TMPDIR=" + dir.path().string());
+        return env;
+    }
+
+    // Starts nvx with `args`, standard input from `input`; the child's pid.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input, bool asNobody = false) {
+        nvx::test::WriteFile(dir / "stdin", input);
+        std::vector<std::string> argv;
+        if (asNobody)
+            argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        argv.push_back((bin / "nvx").string());
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto env = Environment();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(cwd.c_str()) != 0)
+                ::_exit(126);
+            std::freopen((dir / "stdin").c_str(), "r", stdin);
+            std::freopen((dir / "stdout").c_str(), "w", stdout);
+            std::freopen((dir / "stderr").c_str(), "w", stderr);
+            std::vector<char*> a, e;
+            for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+            for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+            a.push_back(nullptr);
+            e.push_back(nullptr);
+            ::execve(a[0], a.data(), e.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    Outcome Finish(pid_t pid, Clock::time_point since) {
+        Outcome run;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.seconds = std::chrono::duration<double>(Clock::now() - since).count();
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = nvx::test::ReadFile(dir / "stdout");
+        run.err = nvx::test::ReadFile(dir / "stderr");
+        return run;
+    }
+
+    Outcome Nvx(const std::vector<std::string>& args, const std::string& input = {}, bool asNobody = false) {
+        const auto started = Clock::now();
+        return Finish(Start(args, input, asNobody), started);
+    }
+
+    // Runs nvx and sends it `signal` once `ready` holds; `seconds` of the result counts from the
+    // signal.
+    Outcome NvxInterrupted(const std::vector<std::string>& args, const std::function<bool()>& ready,
+                           int signal = SIGINT) {
+        const pid_t pid = Start(args, {});
+        EXPECT_TRUE(WaitFor(ready, std::chrono::seconds(30))) << "the action never reached its point";
+        const auto sent = Clock::now();
+        ::kill(pid, signal);
+        return Finish(pid, sent);
+    }
+
+    std::string VaultSnapshot() const { return nvx::test::FolderSnapshot(vault); }
+    int Restarts() const {
+        const std::string log = nvx::test::ReadFile(world / "restarts.log");
+        return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+    }
+};
+
+}  // namespace nvxcli::testing
