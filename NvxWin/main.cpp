@@ -20,6 +20,7 @@
 #include <string>
 
 #include "nvxwin/ShownStamp.h"
+#include "nvxwin/TextIds.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
@@ -38,6 +39,8 @@
 #include "nvxwin/modMain.h"
 
 namespace {
+
+namespace txt = nvxwin::txt;
 
 void SaveWindow(const QString& folder, const QString& objectName, const QString& file) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -71,7 +74,7 @@ void SaveDialogs(const QString& folder, QWidget* owner) {
                                       [](nvxwin::frmProcessing& w) { w.ProgressBar1->setValue(420); });
     SaveDialog<nvxwin::frmConnectionError>(
         folder, owner, "connection-error.png", [](nvxwin::frmConnectionError& w) {
-            w.lblErrorType->setText(nvxwin::forms::T(1713));
+            w.lblErrorType->setText(nvxwin::forms::T(txt::kMsgSendSupportTicketFailed));
             w.txtDetails->setPlainText("SMTP : Connection Error - (Couldn't connect to server) 127.0.0.1:25");
         });
     SaveDialog<nvxwin::frmLogon>(folder, owner, "logon.png");
@@ -79,11 +82,13 @@ void SaveDialogs(const QString& folder, QWidget* owner) {
     SaveDialog<nvxwin::frmBIOSInfo>(folder, owner, "bios-info.png");
     SaveDialog<nvxwin::frmUpdateBIOS>(folder, owner, "update-bios.png");
     SaveDialog<nvxwin::frmBIOSPwd>(folder, owner, "bios-password.png",
-                                   [](nvxwin::frmBIOSPwd& w) { w.FormCaption = 1509; });
+                                   [](nvxwin::frmBIOSPwd& w) { w.FormCaption = txt::kTitleUpdateBIOS; });
     SaveDialog<nvxwin::frmNvxInfo>(folder, owner, "package-info.png");
     // The error box of an update that failed, as the package update shows it on a full Vault.
-    QMessageBox failed(QMessageBox::Critical, nvxwin::forms::T(1500),
-                       nvxwin::forms::T(1519) + "\n" + nvxwin::forms::T(1734), QMessageBox::Ok, owner);
+    QMessageBox failed(
+        QMessageBox::Critical, nvxwin::forms::T(txt::kTitleError),
+        nvxwin::forms::T(txt::kTitleUpdateFailed) + "\n" + nvxwin::forms::T(txt::kMsgUtilityPartitionFull),
+        QMessageBox::Ok, owner);
     failed.show();
     QApplication::processEvents();
     if (!failed.grab().save(QDir(folder).filePath("update-failed.png")))

@@ -17,21 +17,21 @@ std::map<LaterCommand, CommandHandler>& Handlers() {
 long TitleText(LaterCommand command) {
     switch (command) {
         case LaterCommand::SendSupportTicket:
-            return 1502;  // "Send via e-mail"
+            return txt::kTitleSendByMail;
         case LaterCommand::UpdateSupportTicket:
-            return 1505;  // "Update Support Ticket"
+            return txt::kTitleUpdateSupportTicket;
         case LaterCommand::BIOSDownload:
-            return 1205;  // "Download BIOS"
+            return txt::kTipDownloadBIOS;
         case LaterCommand::BIOSUpdate:
-            return 1509;  // "Update BIOS"
+            return txt::kTitleUpdateBIOS;
         case LaterCommand::BIOSInfo:
-            return 1207;  // "BIOS Info"
+            return txt::kTipBIOSInfo;
         case LaterCommand::PackageUpdate:
-            return 1515;  // "Norvex in the QM Utility Partition"
+            return txt::kTitleNorvexInUtilityPartition;
         case LaterCommand::PackageInfo:
-            return 1517;  // "Norvex Info"
+            return txt::kTitleNorvexInfo;
     }
-    return 1500;
+    return txt::kTitleError;
 }
 
 }  // namespace

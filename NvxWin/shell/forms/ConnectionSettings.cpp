@@ -15,7 +15,8 @@ std::string ApplyDefaultConnectionType(VaultNetwork& network, const VaultSystem&
 }
 
 void ShowMissingSettings() {
-    ui::Ui().MsgBox(LoadText(1702) + " " + LoadText(1703), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+    ui::Ui().MsgBox(LoadText(txt::kMsgMissingOptions) + " " + LoadText(txt::kMsgPressChangeSettings),
+                    ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
 }
 
 }  // namespace nvxwin

@@ -34,7 +34,7 @@ bool AskYes(const std::string& prompt, long title) {
 }
 
 void ErrorBox(long text) {
-    ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+    ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
 }
 
 // The off-line run is prepared: restart and end, as the user agreed. A restart that cannot be
@@ -51,7 +51,7 @@ void RestartAndEnd(frmMain& main, const std::string& reason) {
 
 // An off-line run that could not be scheduled: "Update Failed" and why.
 void UpdateFailedBox(const std::string& reason) {
-    forms::ErrorBox(LoadText(1519) + (reason.empty() ? "" : kCrLf + reason));
+    forms::ErrorBox(LoadText(txt::kTitleUpdateFailed) + (reason.empty() ? "" : kCrLf + reason));
 }
 
 std::string Flag(const std::string& value) {
@@ -101,15 +101,18 @@ FlashRequirements ReadFlashRequirements() {
 }
 
 std::string FlashConfirmationText(const FlashRequirements& requirements, bool meridian) {
-    std::string text = LoadText(1736) + kCrLf + LoadText(1737) + kCrLf + LoadText(1738) + kCrLf;
-    AddRequirement(text, requirements.AC, 1739, 1740);
-    AddRequirement(text, requirements.Docked, 1741, 1742);
-    AddRequirement(text, requirements.Reset, 1743, 1744);
-    AddRequirement(text, requirements.ResetDock, 1751, 1752);
+    std::string text = LoadText(txt::kMsgNewBIOSAboutToInstall) + kCrLf + LoadText(txt::kMsgEnsureSuccess) +
+                       kCrLf + LoadText(txt::kMsgDoNotInterrupt) + kCrLf;
+    AddRequirement(text, requirements.AC, txt::kMsgAttachACAdapter, txt::kMsgDoNotAttachACAdapter);
+    AddRequirement(text, requirements.Docked, txt::kMsgMustBeDocked, txt::kMsgMustNotBeDocked);
+    AddRequirement(text, requirements.Reset, txt::kMsgResetNotebookAfter, txt::kMsgDoNotResetNotebookAfter);
+    AddRequirement(text, requirements.ResetDock, txt::kMsgResetDockAfter, txt::kMsgDoNotResetDockAfter);
     text += kCrLf;
     if (meridian)
-        text += LoadText(1753) + " " + LoadText(1754) + " " + LoadText(1755) + kCrLf;
-    return text + LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707);
+        text += LoadText(txt::kMsgCaution) + " " + LoadText(txt::kMsgDoNotTouchDuringUpdate) + " " +
+                LoadText(txt::kMsgInterruptionMayDamage) + kCrLf;
+    return text + LoadText(txt::kMsgRestartNeeded) + kCrLf + LoadText(txt::kMsgSaveFilesFirst) + kCrLf +
+           LoadText(txt::kMsgContinue);
 }
 
 bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
@@ -127,7 +130,7 @@ bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
     const bool accepted = library && library->preBoot(TrimBlanks(password)) == -1;
     password.assign(password.size(), '\0');
     if (!accepted) {
-        ErrorBox(1735);
+        ErrorBox(txt::kMsgInvalidPassword);
         return false;
     }
     return true;
@@ -135,11 +138,13 @@ bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
 
 void UpdateSupportTicketCommand(frmMain& main) {
     const int answer =
-        ui::Ui().MsgBox(LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707),
-                        ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation, LoadText(1505));
+        ui::Ui().MsgBox(LoadText(txt::kMsgRestartNeeded) + kCrLf + LoadText(txt::kMsgSaveFilesFirst) + kCrLf +
+                            LoadText(txt::kMsgContinue),
+                        ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation,
+                        LoadText(txt::kTitleUpdateSupportTicket));
     if (answer == ui::vbCancel)
         return;
-    if (forms::IsMeridian() && !BIOSPasswordStep(1505, &main))
+    if (forms::IsMeridian() && !BIOSPasswordStep(txt::kTitleUpdateSupportTicket, &main))
         return;
     // Prepares the off-line run whatever the answer; No leaves it for the user's next restart.
     // When it could not be prepared a restart would only boot into the Vault for nothing.
@@ -175,18 +180,18 @@ void BIOSUpdateCommand(frmMain& main) {
         if (!cannotDownload && outcome.actionCanceled)
             return;
     }
-    if (cannotDownload && !AskYes(LoadText(1830), 1509))
+    if (cannotDownload && !AskYes(LoadText(txt::kMsgProceedWithCurrentBIOS), txt::kTitleUpdateBIOS))
         return;
 
     VaultBIOS& bios = *VaultInfo().VaultBIOS();
     if (!bios.CanUpdate()) {
-        ErrorBox(1709);
+        ErrorBox(txt::kMsgDownloadNewBIOSFirst);
         return;
     }
     const bool meridian = forms::IsMeridian();
-    if (!AskYes(FlashConfirmationText(ReadFlashRequirements(), meridian), 1509))
+    if (!AskYes(FlashConfirmationText(ReadFlashRequirements(), meridian), txt::kTitleUpdateBIOS))
         return;
-    if (meridian && !BIOSPasswordStep(1509, &main))
+    if (meridian && !BIOSPasswordStep(txt::kTitleUpdateBIOS, &main))
         return;
     if (!bios.Update(clearSettings)) {
         UpdateFailedBox(bios.LastError());
@@ -196,7 +201,8 @@ void BIOSUpdateCommand(frmMain& main) {
 }
 
 void BIOSInfoCommand(frmMain& main) {
-    if (AskYes(LoadText(1710) + kCrLf + LoadText(1711), 1207))
+    if (AskYes(LoadText(txt::kMsgBIOSCheckNeedsConnection) + kCrLf + LoadText(txt::kMsgConnectNow),
+               txt::kTipBIOSInfo))
         RunDownloadDialog(&main, true, false);
     frmBIOSInfo info(&main);
     forms::ShowModal(info);
@@ -207,7 +213,8 @@ void PackageUpdateCommand(frmMain& main) {
 }
 
 void PackageInfoCommand(frmMain& main) {
-    if (AskYes(LoadText(1724) + kCrLf + LoadText(1711), 1517))
+    if (AskYes(LoadText(txt::kMsgNorvexCheckNeedsConnection) + kCrLf + LoadText(txt::kMsgConnectNow),
+               txt::kTitleNorvexInfo))
         RunDownloadDialog(&main, true, true);
     frmNvxInfo info(&main);
     info.GetInfoOnly = true;

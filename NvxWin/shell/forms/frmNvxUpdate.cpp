@@ -33,13 +33,13 @@ std::string InstallerFailure(const std::string& program, const std::string& argu
     // The runner cannot tell "not started" from "succeeded": a program that cannot run is
     // caught before.
     if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0)
-        return LoadText(1733) + "\r\n" + program + ": " + std::strerror(errno);
+        return LoadText(txt::kMsgErrorInstallingFiles) + "\r\n" + program + ": " + std::strerror(errno);
     const std::int32_t code = RunAndWait(program, arguments);
     if (code == 0)
         return {};
     if (const int text = nvx::synapse::InstallerTextNumber(code); text != 0)
         return LoadText(text);
-    return LoadText(1733) + "\r\n" + program + ": exit code " + std::to_string(code);
+    return LoadText(txt::kMsgErrorInstallingFiles) + "\r\n" + program + ": exit code " + std::to_string(code);
 }
 
 frmNvxUpdate::frmNvxUpdate(QWidget* parent) : QDialog(parent) {
@@ -88,7 +88,7 @@ void frmNvxUpdate::tmrStartAction_Timer() {
     if (frmMain* main = MainForm())
         main->ResetCommandStates();
     if (!failure.empty())
-        forms::ErrorBox(LoadText(1519) + "\r\n" + failure);
+        forms::ErrorBox(LoadText(txt::kTitleUpdateFailed) + "\r\n" + failure);
 
     tmrAnimate->Enabled(false);
     ProgressBar1->setValue(ProgressBar1->maximum());

@@ -33,10 +33,10 @@ struct Transfer {
 };
 
 constexpr Transfer kTransfers[] = {
-    {"BIOSINFO", 0, false, 1714},  // "BIOS check failed."
-    {"DWLDBIOS", 0, true, 1712},   // "BIOS download failed."
-    {"NVXINFO", 1, false, 1725},   // "Norvex Update check failed."
-    {"DWLDNVX", 1, true, 1726},    // "Norvex Update download failed."
+    {"BIOSINFO", 0, false, txt::kMsgBIOSCheckFailed},
+    {"DWLDBIOS", 0, true, txt::kMsgBIOSDownloadFailed},
+    {"NVXINFO", 1, false, txt::kMsgNorvexUpdateCheckFailed},
+    {"DWLDNVX", 1, true, txt::kMsgNorvexUpdateDownloadFailed},
 };
 
 const Transfer* FindTransfer(const std::string& action) {
@@ -116,7 +116,8 @@ void frmProcessing::ShowProgress(std::int32_t ProgressStatus) {
 
 void frmProcessing::ReportCancel() {
     ActionCancelled = true;
-    ui::Ui().MsgBox(LoadText(1705), ui::vbOKOnly | ui::vbCritical, LoadText(1504));
+    ui::Ui().MsgBox(LoadText(txt::kMsgProcessInterrupted), ui::vbOKOnly | ui::vbCritical,
+                    LoadText(txt::kTitleCanceled));
 }
 
 void frmProcessing::RunSendMail() {
@@ -132,7 +133,8 @@ void frmProcessing::RunSendMail() {
             ReportCancel();
             break;
         default:
-            frmConnectionError::Show(this, forms::T(1713), forms::FromDetail(sendMail_->ErrorDescription()));
+            frmConnectionError::Show(this, forms::T(txt::kMsgSendSupportTicketFailed),
+                                     forms::FromDetail(sendMail_->ErrorDescription()));
             break;
     }
     sendMail_.reset();
@@ -165,8 +167,9 @@ void frmProcessing::RunTransfer() {
     const std::int32_t code = bios_->ErrorCode();
     if (code == INVXWBIOS::kNotAvailable) {
         if (transfer.download) {
-            const long text = Action == "DWLDBIOS" ? 1722 : 1720;  // "No new BIOS image available."
-            ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbInformation, LoadText(1720));
+            const long text = Action == "DWLDBIOS" ? txt::kMsgNoNewBIOSImage : txt::kMsgNotAvailable;
+            ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbInformation,
+                            LoadText(txt::kMsgNotAvailable));
         }
         CannotDownload = true;
     } else if (code == INVXWBIOS::kCancelled) {

@@ -20,7 +20,7 @@ using forms::SetTag;
 using forms::SetToolTipText;
 
 bool NotAvailable(const std::string& identification) {
-    const auto text = FindText(1720);
+    const auto text = FindText(txt::kMsgNotAvailable);
     return text && identification == *text;
 }
 

@@ -147,7 +147,7 @@ TEST_F(SendMailFixture, SubjectReadsRightInEveryLanguage) {
     for (std::int16_t language = 0; language < kLanguageCount; ++language) {
         SetLanguageIndex(language);
         ASSERT_TRUE(Send()) << mail.ErrorDescription();
-        const std::string notAvailable = LoadText(1720);
+        const std::string notAvailable = LoadText(txt::kMsgNotAvailable);
         char name[16];
         std::snprintf(name, sizeof name, "%04d.eml", language + 1);
         const auto received = nvx::test::ReadReceivedMail(dir / "mail" / name, dir / "read");

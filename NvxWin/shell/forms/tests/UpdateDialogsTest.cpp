@@ -310,8 +310,9 @@ TEST_F(UpdateWorld, UpdateBiosChoiceStartsOnDownloadAndForcesClearingOnTheNotebo
 }
 
 TEST_F(UpdateWorld, PasswordWindowTakesItsCaptionAndMasksWithStars) {
-    for (const auto& [caption, title] : {std::pair<std::int16_t, const char*>{1505, "Update Support Ticket"},
-                                         std::pair<std::int16_t, const char*>{1509, "Update BIOS"}}) {
+    for (const auto& [caption, title] :
+         {std::pair<std::int16_t, const char*>{txt::kTitleUpdateSupportTicket, "Update Support Ticket"},
+          std::pair<std::int16_t, const char*>{txt::kTitleUpdateBIOS, "Update BIOS"}}) {
         frmBIOSPwd window;
         window.FormCaption = caption;
         window.show();  // loads
