@@ -113,7 +113,7 @@ struct Walk : testing::ShellWorld {
                                           QString::fromStdString("127.0.0.1:" + std::to_string(smtp->port())),
                                           "--catalog", QString::fromStdString(catalog)}),
             0);
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0");  // the LAN
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0"), 0);  // the LAN
     }
 
     void Language(const std::string& name) {

@@ -45,8 +45,8 @@ void RestartAndEnd(frmMain& main, const std::string& reason) {
         return;
     }
     forms::ErrorBox(
-        "The computer could not be restarted: its restart command failed. Restart it "
-        "yourself; the update runs at the next start.");
+        "The computer could not be restarted: the program's RunOnce entry could not be written or "
+        "the restart command failed. Restart it yourself; the update runs at the next start.");
 }
 
 // An off-line run that could not be scheduled: "Update Failed" and why.

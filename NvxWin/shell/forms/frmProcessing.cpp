@@ -125,7 +125,9 @@ void frmProcessing::RunSendMail() {
     sendMail_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
     sendMail_->Progress = [this](std::int32_t value) { ShowProgress(value); };
     INVXVAULTInfo& info = VaultInfo();
-    sendMail_->SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem());
+    // The error code tells a cancel from a failure; the result alone does not.
+    static_cast<void>(
+        sendMail_->SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem()));
     switch (sendMail_->ErrorCode()) {
         case INVXWSendMail::kSent:
             break;

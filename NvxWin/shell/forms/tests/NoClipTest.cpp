@@ -258,7 +258,7 @@ struct NoClip : ShellWorld {
 // LAN (the proxy rows shown).
 TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
     for (const char* connectionType : {"1", "0"}) {
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", connectionType);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", connectionType), 0);
         const std::string connection = connectionType == std::string("1") ? "dial-up" : "lan";
         for (int language = 0; language < kLanguageCount; ++language) {
             const std::string name = kLanguageNames[language];
