@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <iostream>
+
 #include "nvx/wsp/Library.h"
 #include "nvxwin/modRegistry.h"
 #include "nvxwin/net/INVXWSendMail.h"
@@ -17,7 +19,10 @@
 int main() {
     nvx::wsp::SetBoundLibrary(std::make_shared<nvxwin::testing::WorkingLan<>>());
     nvxwin::testing::UseLoopbackLan();
-    nvxwin::WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0");
+    if (nvxwin::WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0") != 0) {
+        std::cerr << "smtp_send_bench: cannot write the connection type to the registry\n";
+        return 1;
+    }
 
     nvxwin::VaultNetwork network;
     nvxwin::VaultSupportTicket ticket;

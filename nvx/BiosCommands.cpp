@@ -61,14 +61,14 @@ int Update(Context& context) {
         if (cannotDownload)
             context.out.Text(text);
     }
-    if (cannotDownload && !Confirm(context, Text(1830)))
-        throw Stop{kCancelled, Text(1705)};
+    if (cannotDownload && !Confirm(context, Text(nvxwin::txt::kMsgProceedWithCurrentBIOS)))
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
     auto& bios = *context.info.VaultBIOS();
     if (!bios.CanUpdate())
-        throw Stop{kNotAvailable, Text(1709)};
+        throw Stop{kNotAvailable, Text(nvxwin::txt::kMsgDownloadNewBIOSFirst)};
     const bool meridian = nvxwin::IsMeridian(*context.info.VaultSystem());
     if (!Confirm(context, nvxwin::FlashConfirmationText(nvxwin::ReadFlashRequirements(), meridian)))
-        throw Stop{kCancelled, Text(1705)};
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
     if (meridian)
         BIOSPasswordStep(context);
     return ScheduleAndRestart(context, nvxwin::OfflineJob::BIOSFlash, context.args.Has("--clear"));

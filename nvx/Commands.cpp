@@ -106,11 +106,13 @@ void CheckOptions(const Command& command, const Arguments& args, size_t operands
 // The rules of the program's start: an administrator, and a utility partition to work on.
 void CheckMachine() {
     if (!nvxwin::IsAdministrator())
-        throw Stop{kNeedsAdmin, Text(1700) + "\nRun nvx as root, for example with sudo."};
+        throw Stop{kNeedsAdmin,
+                   Text(nvxwin::txt::kMsgMustBeAdministrator) + "\nRun nvx as root, for example with sudo."};
     nvxwin::INVXWvault vault;
     if (!vault.IsPresent()) {
         const std::string reason = nvx::qmvault::VaultNotPresentReason();
-        throw Stop{kNoPartition, Text(1701) + (reason.empty() ? "" : "\n" + reason)};
+        throw Stop{kNoPartition,
+                   Text(nvxwin::txt::kMsgNoUtilityPartition) + (reason.empty() ? "" : "\n" + reason)};
     }
 }
 

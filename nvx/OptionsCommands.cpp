@@ -120,7 +120,8 @@ int Set(Context& context) {
         network.MasterCatalogURL(values["url"]);
     StopIfCancelled();
     if (!network.SaveValues())
-        throw Stop{kFailed, network.LastError().empty() ? Text(1805) : network.LastError()};
+        throw Stop{kFailed,
+                   network.LastError().empty() ? Text(nvxwin::txt::kWordGenericError) : network.LastError()};
     network.LoadValues(false);
     Print(context, Options(network), "");
     return kDone;

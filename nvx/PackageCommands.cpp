@@ -33,11 +33,12 @@ int Info(Context& context) {
 int Update(Context& context) {
     RequireAnswers(context);
     RequireSettings(context, nvxwin::SettingsUse::Web);
-    if (!Confirm(context, Text(1730) + "\n" + Text(1750)))
-        throw Stop{kCancelled, Text(1705)};
+    if (!Confirm(context,
+                 Text(nvxwin::txt::kMsgNorvexUpdateResetsOptions) + "\n" + Text(nvxwin::txt::kMsgProceed)))
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
     if (context.info.VaultNetwork()->ConnectionType() == "1" &&
         !Confirm(context, Output::Plain(nvxwin::DialUpDownloadWarning())))
-        throw Stop{kCancelled, Text(1705)};
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
     std::string text, installer;
     const int code = RunTransfer(context, nvxwin::WebTransferFor(true, true), text, &installer);
     if (code != kDone) {
@@ -45,7 +46,7 @@ int Update(Context& context) {
         return code;
     }
     StopIfCancelled();  // the installer, once started, runs to its end as in the window
-    context.out.Step(Text(1728));
+    context.out.Step(Text(nvxwin::txt::kMsgProcessingFiles));
     const auto [program, arguments] = nvxwin::SplitCommandLine(installer);
     const std::string failure = nvxwin::InstallerFailure(program, arguments);
     context.out.Progress(1000);
@@ -53,7 +54,8 @@ int Update(Context& context) {
     context.info.VaultBIOS()->LoadValues();
     const nlohmann::json versions = Versions(context);
     if (!failure.empty()) {
-        context.out.Result(kFailed, Text(1519) + "\n" + Output::Plain(failure), {{"package", versions}});
+        context.out.Result(kFailed, Text(nvxwin::txt::kTitleUpdateFailed) + "\n" + Output::Plain(failure),
+                           {{"package", versions}});
         return kFailed;
     }
     context.out.Result(kDone,

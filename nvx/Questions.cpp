@@ -20,7 +20,7 @@ bool ReadLine(std::string& line) {
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) {
             if (CancelRequested())
-                throw Stop{kCancelled, Text(1705)};
+                throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
             continue;
         }
         if (n <= 0)
@@ -43,7 +43,7 @@ void Wipe(std::string& secret) {
 
 void StopIfCancelled() {
     if (CancelRequested())
-        throw Stop{kCancelled, Text(1705)};
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
 }
 
 std::string Shown(const std::string& vaultText) {

@@ -12,7 +12,7 @@ void BIOSPasswordStep(const Context& context) {
     if (nvxwin::BIOSPasswordSet())
         password = ReadPassword(context, "BIOS administrator password");
     if (!nvxwin::BIOSPasswordAccepted(std::move(password)))
-        throw Stop{kFailed, Text(1735)};
+        throw Stop{kFailed, Text(nvxwin::txt::kMsgInvalidPassword)};
 }
 
 void RequireAnswersForUpdate(const Context& context) {

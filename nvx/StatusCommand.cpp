@@ -25,7 +25,7 @@ std::string IdentificationLine(const char* option) {
         if (const auto lines = tool::ReadScratchLines(); lines && !lines->empty())
             line = lines->front();
     tool::DeleteScratchFile();
-    return line.empty() ? Text(1720) : line;
+    return line.empty() ? Text(nvxwin::txt::kMsgNotAvailable) : line;
 }
 
 int Status(Context& context) {
@@ -72,11 +72,11 @@ int Status(Context& context) {
         head.resize(std::max<size_t>(head.size() + 1, 30), ' ');
         text += head + value + "\n";
     };
-    line(Text(1311), system.Identification());
+    line(Text(nvxwin::txt::kLabelIdentification), system.Identification());
     line("Product:", Shown(product));
     line("Model:", Shown(model));
-    line(Text(1312), Shown(system.SerialNumber()));
-    line(Text(1313), Shown(system.BornDate()));
+    line(Text(nvxwin::txt::kLabelSerialNumber), Shown(system.SerialNumber()));
+    line(Text(nvxwin::txt::kLabelServiceID), Shown(system.BornDate()));
     line("System type:", system.SystemType().empty() ? "-" : system.SystemType());
     line("Utility partition:", vault);
     line("BIOS installed:", bios.SystemVersion());

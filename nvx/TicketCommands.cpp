@@ -147,7 +147,8 @@ int Comments(Context& context) {
             (ticket.*f.set)(nvxwin::TicketLines(value->second));
     StopIfCancelled();
     if (!ticket.SaveValues())
-        throw Stop{kFailed, ticket.LastError().empty() ? Text(1805) : ticket.LastError()};
+        throw Stop{kFailed,
+                   ticket.LastError().empty() ? Text(nvxwin::txt::kWordGenericError) : ticket.LastError()};
     ticket.LoadValues();
     context.out.Result(kDone, "The comments are saved in the support ticket.");
     return kDone;
@@ -158,12 +159,14 @@ int Send(Context& context) {
     RequireAnswers(context);
     RequireSettings(context, nvxwin::SettingsUse::Mail);
     const auto& network = *context.info.VaultNetwork();
-    const std::string question = Text(1502) + "\n  " + Text(1305) + " " + Shown(network.SMTPServer()) +
-                                 "\n  " + Text(1306) + " " + Shown(network.MessageFrom()) + "\n  " +
-                                 Text(1307) + " " + Shown(network.MessageTo()) + "\n" + Text(1826) + "\n" +
-                                 Text(1827) + "\n";
+    const std::string question =
+        Text(nvxwin::txt::kTitleSendByMail) + "\n  " + Text(nvxwin::txt::kLabelSMTPMailerRelayServer) + " " +
+        Shown(network.SMTPServer()) + "\n  " + Text(nvxwin::txt::kLabelYourEMailAddress) + " " +
+        Shown(network.MessageFrom()) + "\n  " + Text(nvxwin::txt::kLabelSupportProviderEMail) + " " +
+        Shown(network.MessageTo()) + "\n" + Text(nvxwin::txt::kMsgMonitoredSessionOnly) + "\n" +
+        Text(nvxwin::txt::kMsgUnsolicitedMailIgnored) + "\n";
     if (!Confirm(context, question))
-        throw Stop{kCancelled, Text(1705)};
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
     std::string text;
     const int code = SendTicket(context, text);
     context.out.Result(
@@ -173,8 +176,10 @@ int Send(Context& context) {
 
 int Refresh(Context& context) {
     RequireAnswersForUpdate(context);
-    if (!Confirm(context, Text(1505) + "\n" + Text(1706) + "\n" + Text(1756) + "\n" + Text(1707)))
-        throw Stop{kCancelled, Text(1705)};
+    if (!Confirm(context, Text(nvxwin::txt::kTitleUpdateSupportTicket) + "\n" +
+                              Text(nvxwin::txt::kMsgRestartNeeded) + "\n" +
+                              Text(nvxwin::txt::kMsgSaveFilesFirst) + "\n" + Text(nvxwin::txt::kMsgContinue)))
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
     if (nvxwin::IsMeridian(*context.info.VaultSystem()))
         BIOSPasswordStep(context);
     return ScheduleAndRestart(context, nvxwin::OfflineJob::SupportTicket, false);

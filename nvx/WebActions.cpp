@@ -36,8 +36,8 @@ void RequireSettings(const Context& context, nvxwin::SettingsUse use) {
     network.LoadValues(false);
     nvxwin::ApplyDefaultConnectionType(network, *context.info.VaultSystem());
     if (nvxwin::SettingsMissing(network, use))
-        throw Stop{kFailed,
-                   Text(1702) + " Complete them with \"nvx options set\" (see \"nvx options show\")."};
+        throw Stop{kFailed, Text(nvxwin::txt::kMsgMissingOptions) +
+                                " Complete them with \"nvx options set\" (see \"nvx options show\")."};
 }
 
 int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std::string& text,
@@ -53,7 +53,7 @@ int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std
     };
     // What the window shows in a box comes out as a line of its own here.
     bios.RuntimeError = [&](const std::string& description) { context.out.Text(description); };
-    context.out.Step(Text(1704));
+    context.out.Step(Text(nvxwin::txt::kMsgPleaseWait));
     std::int32_t packageType = transfer.packageType;
     if (transfer.download)
         bios.Download(context.info.VaultNetwork().get(), packageType);
@@ -74,10 +74,11 @@ int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std
             text.clear();
             return kDone;
         case INVXWBIOS::kNotAvailable:
-            text = Text(transfer.notAvailableText ? transfer.notAvailableText : 1720);
+            text =
+                Text(transfer.notAvailableText ? transfer.notAvailableText : nvxwin::txt::kMsgNotAvailable);
             return kNotAvailable;
         case INVXWBIOS::kCancelled:
-            text = Text(1705);
+            text = Text(nvxwin::txt::kMsgProcessInterrupted);
             return kCancelled;
         default:
             text = Text(transfer.failedHeadline) + "\n" + bios.ErrorDescription();
@@ -90,7 +91,7 @@ int SendTicket(const Context& context, std::string& text) {
     mail.QueryAction = CancelQuestion();
     mail.Progress = [&](std::int32_t value) { context.out.Progress(value); };
     auto& info = context.info;
-    context.out.Step(Text(1502));
+    context.out.Step(Text(nvxwin::txt::kTitleSendByMail));
     context.out.TransferSize(static_cast<double>(info.VaultSupportTicket()->SupportTicket().size()));
     mail.SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem());
     switch (mail.ErrorCode()) {
@@ -98,10 +99,10 @@ int SendTicket(const Context& context, std::string& text) {
             text.clear();
             return kDone;
         case INVXWSendMail::kCancelled:
-            text = Text(1705);
+            text = Text(nvxwin::txt::kMsgProcessInterrupted);
             return kCancelled;
         default:
-            text = Text(1713) + "\n" + mail.ErrorDescription();
+            text = Text(nvxwin::txt::kMsgSendSupportTicketFailed) + "\n" + mail.ErrorDescription();
             return kFailed;
     }
 }

@@ -21,8 +21,11 @@ std::string RunOnceCommand(const std::string& reason) {
 }
 
 bool ScheduleRestart(const std::string& reason) {
-    if (const auto command = RunOnceCommand(reason); !command.empty())
-        WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin", command);
+    // Without its RunOnce entry the program would not come back after the restart: no restart.
+    if (const auto command = RunOnceCommand(reason);
+        !command.empty() &&
+        !WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin", command))
+        return false;
     const auto library = nvx::wsp::BoundLibrary();
     return library && library->Shutdown();
 }

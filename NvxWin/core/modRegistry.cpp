@@ -183,10 +183,10 @@ std::string ReadSetting(const std::string& product, const std::string& section, 
     return GetKeyValue(reg::HKEY_LOCAL_MACHINE, SettingsKeyPath(product, section), valueName, defaultValue);
 }
 
-void WriteUserString(const std::string& keyPath, const std::string& valueName, const std::string& text) {
+bool WriteUserString(const std::string& keyPath, const std::string& valueName, const std::string& text) {
     OpenKey key;
-    if (key.Create(reg::HKEY_CURRENT_USER, keyPath) == reg::ERROR_SUCCESS)
-        SetTypedValue(key.get(), valueName, reg::REG_SZ, text);
+    return key.Create(reg::HKEY_CURRENT_USER, keyPath) == reg::ERROR_SUCCESS &&
+           SetTypedValue(key.get(), valueName, reg::REG_SZ, text) == reg::ERROR_SUCCESS;
 }
 
 bool IsAutoDialForced() {
@@ -204,10 +204,12 @@ void SetAutoDialValue(const std::string& valueName, std::int32_t value) {
     if (reg::RegQueryValueEx(key.get(), valueName.c_str(), nullptr, &type, nullptr, nullptr) !=
         reg::ERROR_SUCCESS)
         return;
+    // The browser's own setting, changed as a courtesy: a value that cannot be written leaves
+    // the browser dialling as before, which the user was told it does.
     if (type == reg::REG_DWORD) {
-        SetTypedValue(key.get(), valueName, reg::REG_DWORD, value);
+        static_cast<void>(SetTypedValue(key.get(), valueName, reg::REG_DWORD, value));
     } else if (type == reg::REG_BINARY) {
-        SetTypedValue(key.get(), valueName, reg::REG_BINARY, LittleEndian(value));
+        static_cast<void>(SetTypedValue(key.get(), valueName, reg::REG_BINARY, LittleEndian(value)));
     }
 }
 

@@ -99,8 +99,9 @@ void INVXWBrain::UnloadSynapse() {
 }
 
 void INVXWBrain::BrainInit(const std::string& address) {
+    // An engine that cannot take it has ended: its silence ends the next action with the reason.
     if (brain_)
-        brain_->Send({"Init", {address}});
+        static_cast<void>(brain_->Send({"Init", {address}}));
 }
 
 bool INVXWBrain::NeedsUpdate(int32_t& pkgType) {
@@ -175,7 +176,7 @@ void INVXWBrain::WaitForEngine() {
         if (QueryAction)
             QueryAction(cancel);
         if (cancel && brain_)
-            brain_->Send({"Abort", {}});
+            static_cast<void>(brain_->Send({"Abort", {}}));  // an engine gone stays silent: reported below
         YieldToEngine();
     }
 }

@@ -44,15 +44,18 @@ FlashRequirements ReadFlashRequirements() {
 }
 
 std::string FlashConfirmationText(const FlashRequirements& requirements, bool meridian) {
-    std::string text = LoadText(1736) + kCrLf + LoadText(1737) + kCrLf + LoadText(1738) + kCrLf;
-    AddRequirement(text, requirements.AC, 1739, 1740);
-    AddRequirement(text, requirements.Docked, 1741, 1742);
-    AddRequirement(text, requirements.Reset, 1743, 1744);
-    AddRequirement(text, requirements.ResetDock, 1751, 1752);
+    std::string text = LoadText(txt::kMsgNewBIOSAboutToInstall) + kCrLf + LoadText(txt::kMsgEnsureSuccess) +
+                       kCrLf + LoadText(txt::kMsgDoNotInterrupt) + kCrLf;
+    AddRequirement(text, requirements.AC, txt::kMsgAttachACAdapter, txt::kMsgDoNotAttachACAdapter);
+    AddRequirement(text, requirements.Docked, txt::kMsgMustBeDocked, txt::kMsgMustNotBeDocked);
+    AddRequirement(text, requirements.Reset, txt::kMsgResetNotebookAfter, txt::kMsgDoNotResetNotebookAfter);
+    AddRequirement(text, requirements.ResetDock, txt::kMsgResetDockAfter, txt::kMsgDoNotResetDockAfter);
     text += kCrLf;
     if (meridian)
-        text += LoadText(1753) + " " + LoadText(1754) + " " + LoadText(1755) + kCrLf;
-    return text + LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707);
+        text += LoadText(txt::kMsgCaution) + " " + LoadText(txt::kMsgDoNotTouchDuringUpdate) + " " +
+                LoadText(txt::kMsgInterruptionMayDamage) + kCrLf;
+    return text + LoadText(txt::kMsgRestartNeeded) + kCrLf + LoadText(txt::kMsgSaveFilesFirst) + kCrLf +
+           LoadText(txt::kMsgContinue);
 }
 
 }  // namespace nvxwin

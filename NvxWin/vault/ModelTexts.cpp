@@ -4,8 +4,8 @@
 
 namespace nvxwin::model {
 namespace {
-constexpr int kNotAvailable = 1720;
-constexpr int kUnknown = 1721;
+constexpr int kNotAvailable = txt::kMsgNotAvailable;
+constexpr int kUnknown = txt::kMsgUnknown;
 }  // namespace
 
 // The table holds both texts in every language; the English words only guard the models'

@@ -21,6 +21,6 @@ std::string SetKeyLine(std::string text, std::string_view head, std::int64_t hea
 // when the Vault was there and every file could be read and, where it changed, written. A file
 // without the needed sections is read and left as it was, which still counts as success.
 // On failure `error` (when given) says why: which file, and the system's reason.
-bool Schedule(std::string_view includeLine, bool editVaultConf, std::string* error = nullptr);
+[[nodiscard]] bool Schedule(std::string_view includeLine, bool editVaultConf, std::string* error = nullptr);
 
 }  // namespace nvxwin::offline

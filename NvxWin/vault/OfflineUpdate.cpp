@@ -21,7 +21,7 @@ OfflineOutcome ScheduleOfflineRun(INVXVAULTInfo& info, OfflineJob job, bool clea
     }
     if (!scheduled) {
         // "Update Failed" and why.
-        outcome.text = LoadText(1519) + (reason.empty() ? "" : "\r\n" + reason);
+        outcome.text = LoadText(txt::kTitleUpdateFailed) + (reason.empty() ? "" : "\r\n" + reason);
         return outcome;
     }
     outcome.result = OfflineOutcome::Scheduled;
@@ -32,8 +32,8 @@ OfflineOutcome ScheduleOfflineRun(INVXVAULTInfo& info, OfflineJob job, bool clea
     } else {
         outcome.result = OfflineOutcome::RestartFailed;
         outcome.text =
-            "The computer could not be restarted: its restart command failed. Restart it "
-            "yourself; the update runs at the next start.";
+            "The computer could not be restarted: the program's RunOnce entry could not be written or "
+            "the restart command failed. Restart it yourself; the update runs at the next start.";
     }
     return outcome;
 }

@@ -52,8 +52,11 @@ bool VaultNetwork::SaveValues() {
         return false;
     // The connection choice is written once the file has taken the rest, so a save that fails
     // leaves all the options as they were.
-    WriteSetting(kProduct, kSection, "Type", connectionType_);
-    WriteSetting(kProduct, kSection, "Phonebook", phonebook_);
+    if (WriteSetting(kProduct, kSection, "Type", connectionType_) != 0 ||
+        WriteSetting(kProduct, kSection, "Phonebook", phonebook_) != 0) {
+        lastError_ = "The connection type and dial-up entry could not be written to the registry.";
+        return false;
+    }
     return true;
 }
 

@@ -19,7 +19,7 @@ Read ReadWhole(const std::string& name);
 
 // Replaces a Vault file with `text`. False, with `error` saying why, when it could not be written;
 // the file is then as it was.
-bool WriteWhole(const std::string& name, const std::string& text, std::string& error);
+[[nodiscard]] bool WriteWhole(const std::string& name, const std::string& text, std::string& error);
 
 // "Cannot <action> <name>", with the system's reason in plain words when one is known.
 std::string CannotText(const std::string& action, const std::string& name, std::int32_t systemError);

@@ -133,123 +133,172 @@ std::string FirstAddressText(std::int32_t hostent) {
     return inet_ntop(AF_INET, &ip, text, sizeof text) ? text : "?";
 }
 
-int RunSession(const Options& options, std::ostream& out) {
-    enum class Stage { Lookup, Connect, Read, Done, Failed } stage = Stage::Lookup;
-    long task = 0;
-    long sock = -1;
-    std::int32_t hostent = 0;
+namespace {
 
-    auto handler = [&](DISPID id, const std::vector<Variant>& args) {
-        LONG a0 = 0;
-        if (!args.empty())
-            args[0].ToI4(a0);
-        switch (id) {
-            case kGotHostEvent:
-                hostent = a0;
-                out << "event GotHost hostent=0x" << std::hex << static_cast<std::uint32_t>(a0) << std::dec
-                    << " (" << FirstAddressText(a0) << ")\n";
-                if (stage == Stage::Lookup)
-                    stage = Stage::Connect;
-                break;
-            case kConnectEvent:
-                out << "event connect hTask=" << a0 << "\n";
-                if (stage == Stage::Connect && a0 == sock)
-                    stage = Stage::Read;
-                break;
-            case kRecvDataEvent: {
-                out << "event RecvData hTask=" << a0 << " Data=\""
-                    << (args.size() > 1 ? args[1].ToUtf8() : "") << "\"\n";
-                // The control only notifies: the host reads the socket itself.
-                char buffer[4096];
-                const ssize_t n = ::recv(static_cast<int>(a0), buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0)
-                    out << "data: " << Printable(std::string(buffer, static_cast<std::size_t>(n))) << "\n";
-                break;
-            }
-            case kSockErrorEvent: {
-                LONG error = 0;
-                if (args.size() > 1)
-                    args[1].ToI4(error);
-                out << "event SockError hTask=" << a0 << " ENum=" << error << "\n";
-                if (error == -666 && a0 == sock)
-                    stage = Stage::Done;
-                else
-                    stage = Stage::Failed;
-                break;
-            }
-            default:
-                out << "event " << id << "\n";
+// One session: resolve the host, look up the service, connect, read until the peer closes. The
+// control's events move the stage forward; every step and event is printed.
+class Session {
+public:
+    Session(const Options& options, std::ostream& out) : options_(options), out_(out) {}
+
+    int Run() {
+        std::string error;
+        control_ = Control::Create([this](DISPID id, const std::vector<Variant>& args) { OnEvent(id, args); },
+                                   error);
+        if (!control_) {
+            out_ << "error: " << error << "\n";
+            return 1;
         }
-        out.flush();
-    };
-
-    std::string error;
-    const auto control = Control::Create(handler, error);
-    if (!control) {
-        out << "error: " << error << "\n";
-        return 1;
+        PrintSocketsLayer();
+        sock_ = control_->CallI4("CreateSocket", {Variant::Text(options_.bindIp)});
+        out_ << "CreateSocket(\"" << options_.bindIp << "\") = " << sock_ << "\n";
+        if (sock_ == -1)
+            return 1;
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+        if (!Resolve())
+            return 1;
+        const long port = ServicePort();
+        if (port == 0 || !Connect(port) || !ReadUntilClosed())
+            return 1;
+        ws::closesocket(static_cast<ws::SOCKET>(sock_));
+        out_ << "closed\n";
+        return 0;
     }
-    Variant version, high, maxSockets, description, status;
-    control->Get("Version", version);
-    control->Get("HiVersion", high);
-    control->Get("MaxSockets", maxSockets);
-    control->Get("Description", description);
-    control->Get("SystemStatus", status);
-    LONG v = 0, h = 0, m = 0;
-    version.ToI4(v), high.ToI4(h), maxSockets.ToI4(m);
-    out << "sockets layer: Version=0x" << std::hex << v << " HiVersion=0x" << h << std::dec
-        << " MaxSockets=" << m << " Description=\"" << description.ToUtf8() << "\" SystemStatus=\""
-        << status.ToUtf8() << "\"\n";
 
-    sock = control->CallI4("CreateSocket", {Variant::Text(options.bindIp)});
-    out << "CreateSocket(\"" << options.bindIp << "\") = " << sock << "\n";
-    if (sock == -1)
-        return 1;
+private:
+    enum class Stage { Lookup, Connect, Read, Done, Failed };
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
-    auto pumpUntil = [&](Stage next) {
-        while (stage != next && stage != Stage::Failed && stage != Stage::Done) {
+    void PrintSocketsLayer() {
+        Variant version, high, maxSockets, description, status;
+        control_->Get("Version", version);
+        control_->Get("HiVersion", high);
+        control_->Get("MaxSockets", maxSockets);
+        control_->Get("Description", description);
+        control_->Get("SystemStatus", status);
+        LONG v = 0, h = 0, m = 0;
+        version.ToI4(v), high.ToI4(h), maxSockets.ToI4(m);
+        out_ << "sockets layer: Version=0x" << std::hex << v << " HiVersion=0x" << h << std::dec
+             << " MaxSockets=" << m << " Description=\"" << description.ToUtf8() << "\" SystemStatus=\""
+             << status.ToUtf8() << "\"\n";
+    }
+
+    bool Resolve() {
+        const long task = control_->CallI4("gethostbyname", {Variant::Text(options_.host)}, 0);
+        out_ << "gethostbyname(\"" << options_.host << "\") = " << task << "\n";
+        return task != 0 && PumpUntil(Stage::Connect);
+    }
+
+    // The port of the service (a number, or a name the control looks up); 0 when there is none.
+    long ServicePort() {
+        long port = 0;
+        if (!options_.service.empty() &&
+            options_.service.find_first_not_of("0123456789") == std::string::npos) {
+            port = std::stol(options_.service);
+        } else {
+            port = control_->CallI4("getservbyname", {Variant::Text(options_.service)}, 0);
+            out_ << "getservbyname(\"" << options_.service << "\") = " << port << "\n";
+        }
+        if (port <= 0 || port > 65535) {
+            out_ << "error: unknown service " << options_.service << "\n";
+            return 0;
+        }
+        return port;
+    }
+
+    bool Connect(long port) {
+        const long started = control_->CallI4(
+            "connect", {Variant::I4(sock_), Variant::I2(static_cast<short>(port)), Variant::I4(hostent_)});
+        out_ << "connect(" << sock_ << ", " << port << ", hostent) = " << started << "\n";
+        return PumpUntil(Stage::Read);
+    }
+
+    bool ReadUntilClosed() {
+        const long selected =
+            control_->CallI4("AsyncSelect", {Variant::I4(sock_), Variant::I4(ws::FD_READ | ws::FD_CLOSE)});
+        out_ << "AsyncSelect(" << sock_ << ", 33) = " << selected << "\n";
+        return selected == 0 && PumpUntil(Stage::Done);
+    }
+
+    // Pumps the control's messages until the events reach `next`; false on a failure, the end of
+    // the session before `next`, or the deadline.
+    bool PumpUntil(Stage next) {
+        while (stage_ != next && stage_ != Stage::Failed && stage_ != Stage::Done) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+                deadline_ - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                out << "error: timed out\n";
+                out_ << "error: timed out\n";
                 return false;
             }
             ws::PumpMessages(left);
         }
-        return stage == next || (next == Stage::Done && stage == Stage::Done);
-    };
-
-    task = control->CallI4("gethostbyname", {Variant::Text(options.host)}, 0);
-    out << "gethostbyname(\"" << options.host << "\") = " << task << "\n";
-    if (task == 0 || !pumpUntil(Stage::Connect))
-        return 1;
-
-    long port = 0;
-    if (!options.service.empty() && options.service.find_first_not_of("0123456789") == std::string::npos) {
-        port = std::stol(options.service);
-    } else {
-        port = control->CallI4("getservbyname", {Variant::Text(options.service)}, 0);
-        out << "getservbyname(\"" << options.service << "\") = " << port << "\n";
+        return stage_ == next;
     }
-    if (port <= 0 || port > 65535) {
-        out << "error: unknown service " << options.service << "\n";
-        return 1;
-    }
-    const long started = control->CallI4(
-        "connect", {Variant::I4(sock), Variant::I2(static_cast<short>(port)), Variant::I4(hostent)});
-    out << "connect(" << sock << ", " << port << ", hostent) = " << started << "\n";
-    if (!pumpUntil(Stage::Read))
-        return 1;
 
-    const long selected =
-        control->CallI4("AsyncSelect", {Variant::I4(sock), Variant::I4(ws::FD_READ | ws::FD_CLOSE)});
-    out << "AsyncSelect(" << sock << ", 33) = " << selected << "\n";
-    if (selected != 0 || !pumpUntil(Stage::Done))
-        return 1;
-    ws::closesocket(static_cast<ws::SOCKET>(sock));
-    out << "closed\n";
-    return 0;
+    void OnEvent(DISPID id, const std::vector<Variant>& args) {
+        LONG first = 0;
+        if (!args.empty())
+            args[0].ToI4(first);
+        switch (id) {
+            case kGotHostEvent:
+                OnGotHost(first);
+                break;
+            case kConnectEvent:
+                out_ << "event connect hTask=" << first << "\n";
+                if (stage_ == Stage::Connect && first == sock_)
+                    stage_ = Stage::Read;
+                break;
+            case kRecvDataEvent:
+                OnRecvData(first, args);
+                break;
+            case kSockErrorEvent:
+                OnSockError(first, args);
+                break;
+            default:
+                out_ << "event " << id << "\n";
+        }
+        out_.flush();
+    }
+
+    void OnGotHost(LONG hostent) {
+        hostent_ = hostent;
+        out_ << "event GotHost hostent=0x" << std::hex << static_cast<std::uint32_t>(hostent) << std::dec
+             << " (" << FirstAddressText(hostent) << ")\n";
+        if (stage_ == Stage::Lookup)
+            stage_ = Stage::Connect;
+    }
+
+    void OnRecvData(LONG socket, const std::vector<Variant>& args) {
+        out_ << "event RecvData hTask=" << socket << " Data=\"" << (args.size() > 1 ? args[1].ToUtf8() : "")
+             << "\"\n";
+        // The control only notifies: the host reads the socket itself.
+        char buffer[4096];
+        const ssize_t n = ::recv(static_cast<int>(socket), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            out_ << "data: " << Printable(std::string(buffer, static_cast<std::size_t>(n))) << "\n";
+    }
+
+    // The peer's close of our socket (-666) ends the session; any other error fails it.
+    void OnSockError(LONG task, const std::vector<Variant>& args) {
+        LONG error = 0;
+        if (args.size() > 1)
+            args[1].ToI4(error);
+        out_ << "event SockError hTask=" << task << " ENum=" << error << "\n";
+        stage_ = error == -666 && task == sock_ ? Stage::Done : Stage::Failed;
+    }
+
+    const Options& options_;
+    std::ostream& out_;
+    Stage stage_ = Stage::Lookup;
+    long sock_ = -1;
+    std::int32_t hostent_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    std::unique_ptr<Control> control_;  // last: gone first, before the state its events change
+};
+
+}  // namespace
+
+int RunSession(const Options& options, std::ostream& out) {
+    return Session(options, out).Run();
 }
 
 int RegisterModule(const std::string& modulePath, bool unregister, std::ostream& out) {

@@ -113,7 +113,7 @@ struct Walk : testing::ShellWorld {
                                           QString::fromStdString("127.0.0.1:" + std::to_string(smtp->port())),
                                           "--catalog", QString::fromStdString(catalog)}),
             0);
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0");  // the LAN
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0"), 0);  // the LAN
     }
 
     void Language(const std::string& name) {
@@ -280,14 +280,14 @@ TEST_F(Walk, FirstStepsInGermanAndJapanese) {
             static_cast<frmComments&>(dialog).cmdCancel_Click();
         };
         main->tbrMenu_ButtonClick(2);
-        EXPECT_EQ(title.toStdString(), LoadText(1501)) << l.language;
+        EXPECT_EQ(title.toStdString(), LoadText(txt::kTitleEditComments)) << l.language;
         EXPECT_NE(title.toStdString(), "Edit Comments") << l.language;
         modal["frmSendST"] = [&](QDialog& dialog) {
             title = dialog.windowTitle();
             static_cast<frmSendST&>(dialog).cmdCancel->click();
         };
         main->tbrMenu_ButtonClick(3);
-        EXPECT_EQ(title.toStdString(), LoadText(1502)) << l.language;
+        EXPECT_EQ(title.toStdString(), LoadText(txt::kTitleSendByMail)) << l.language;
         ui->messageAnswers = {ui::vbYes};
         modal["frmBIOSDownLoad"] = [&](QDialog& dialog) {
             title = dialog.windowTitle();
@@ -295,7 +295,7 @@ TEST_F(Walk, FirstStepsInGermanAndJapanese) {
         };
         modal["frmBIOSInfo"] = [](QDialog& dialog) { static_cast<frmBIOSInfo&>(dialog).OKButton->click(); };
         main->tbrMenu_ButtonClick(9);
-        EXPECT_EQ(title.toStdString(), LoadText(1516)) << l.language;
+        EXPECT_EQ(title.toStdString(), LoadText(txt::kTitleConnect)) << l.language;
         main->close();
         EndMain();
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "nvx/test/TempDir.h"
 #include "nvx/wsp/Library.h"
 #include "nvxwin/modRegistry.h"
@@ -28,17 +30,27 @@ TEST(modAPI, ScheduleRestartWritesRunOnceAndRestarts) {
         return nvxwin::GetKeyValue(nvx::registry::HKEY_CURRENT_USER, key, "NvxWin", "none");
     };
 
-    nvxwin::ScheduleRestart("UPDATE_ST");
+    EXPECT_TRUE(nvxwin::ScheduleRestart("UPDATE_ST"));
     EXPECT_EQ(runOnce(), "\"/opt/nvx win/bin/NvxWin\" VIEWST");
-    nvxwin::ScheduleRestart("UPDATE_BIOS");
+    EXPECT_TRUE(nvxwin::ScheduleRestart("UPDATE_BIOS"));
     EXPECT_EQ(runOnce(), "\"/opt/nvx win/bin/NvxWin\"");
     EXPECT_EQ(support->restarts, 2);
 
     nvx::test::TempDir other;
     ScopedEnv otherHive("NVX_USER_REGISTRY", other.path().string());
-    nvxwin::ScheduleRestart("SOMETHING");
+    EXPECT_TRUE(nvxwin::ScheduleRestart("SOMETHING"));
     EXPECT_EQ(runOnce(), "none");
     EXPECT_EQ(support->restarts, 3);  // the restart is asked for in every case
+
+    // A RunOnce entry that cannot be written (the hive's folder lies below a file): no restart,
+    // since the program would not come back after it.
+    {
+        const auto blocked = other.path() / "a-file";
+        std::ofstream(blocked) << "x";
+        ScopedEnv blockedHive("NVX_USER_REGISTRY", (blocked / "hive").string());
+        EXPECT_FALSE(nvxwin::ScheduleRestart("UPDATE_ST"));
+        EXPECT_EQ(support->restarts, 3);
+    }
 
     // The real library runs the restart command and says whether it worked.
     nvx::wsp::ResetBoundLibrary();

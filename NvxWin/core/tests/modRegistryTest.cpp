@@ -115,8 +115,8 @@ TEST_F(Registry, TypedValuesRoundTrip) {
 }
 
 TEST_F(Registry, WriteUserStringGoesToTheUserHive) {
-    WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin",
-                    "\"/opt/nvx/NvxWin\" VIEWST");
+    EXPECT_TRUE(WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin",
+                                "\"/opt/nvx/NvxWin\" VIEWST"));
     EXPECT_NE(UserHive().find("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce]\n"
                               "\"NvxWin\"=\"\\\"/opt/nvx/NvxWin\\\" VIEWST\"\n"),
               std::string::npos)

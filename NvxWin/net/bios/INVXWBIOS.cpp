@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kUnknownText = 1721;
+constexpr int kUnknownText = txt::kMsgUnknown;
 
 // The fetched copy's folder holds only what the engine put there: its files go, then the folder.
 void RemoveFetchedFolder(const fs::path& newEngine) {

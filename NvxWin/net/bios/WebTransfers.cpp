@@ -13,10 +13,10 @@ namespace nvxwin {
 namespace {
 
 constexpr WebTransfer kTransfers[] = {
-    {"BIOSINFO", 0, false, 1714, 0},    // "BIOS check failed."
-    {"DWLDBIOS", 0, true, 1712, 1722},  // "BIOS download failed."
-    {"NVXINFO", 1, false, 1725, 0},     // "Norvex Update check failed."
-    {"DWLDNVX", 1, true, 1726, 1720},   // "Norvex Update download failed."
+    {"BIOSINFO", 0, false, txt::kMsgBIOSCheckFailed, 0},
+    {"DWLDBIOS", 0, true, txt::kMsgBIOSDownloadFailed, txt::kMsgNoNewBIOSImage},
+    {"NVXINFO", 1, false, txt::kMsgNorvexUpdateCheckFailed, 0},
+    {"DWLDNVX", 1, true, txt::kMsgNorvexUpdateDownloadFailed, txt::kMsgNotAvailable},
 };
 
 }  // namespace
@@ -34,8 +34,9 @@ const WebTransfer& WebTransferFor(bool package, bool download) {
 
 std::string DialUpDownloadWarning() {
     const char* crLf = "\r\n";
-    return LoadText(1745) + crLf + crLf + LoadText(1746) + crLf + LoadText(1747) + crLf + LoadText(1748) +
-           crLf + LoadText(1749) + crLf + crLf + LoadText(1750);
+    return LoadText(txt::kMsgDialUpTakesLong) + crLf + crLf + LoadText(txt::kMsgEstimatedTime) + crLf +
+           LoadText(txt::kMsgEstimate28k) + crLf + LoadText(txt::kMsgEstimate33k) + crLf +
+           LoadText(txt::kMsgEstimate56k) + crLf + crLf + LoadText(txt::kMsgProceed);
 }
 
 std::pair<std::string, std::string> SplitCommandLine(const std::string& commandLine) {
@@ -49,13 +50,13 @@ std::string InstallerFailure(const std::string& program, const std::string& argu
     // The runner cannot tell "not started" from "succeeded": a program that cannot run is
     // caught before.
     if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0)
-        return LoadText(1733) + "\r\n" + program + ": " + std::strerror(errno);
+        return LoadText(txt::kMsgErrorInstallingFiles) + "\r\n" + program + ": " + std::strerror(errno);
     const std::int32_t code = RunAndWait(program, arguments);
     if (code == 0)
         return {};
     if (const int text = nvx::synapse::InstallerTextNumber(code); text != 0)
         return LoadText(text);
-    return LoadText(1733) + "\r\n" + program + ": exit code " + std::to_string(code);
+    return LoadText(txt::kMsgErrorInstallingFiles) + "\r\n" + program + ": exit code " + std::to_string(code);
 }
 
 }  // namespace nvxwin

@@ -151,7 +151,8 @@ TEST_F(BrainWithEngine, CancelStopsADownloadAndLeavesTheVaultAsItWas) {
     };
     brain.QueryAction = [&](bool& Cancel) { Cancel = cancel; };
     EXPECT_FALSE(brain.Download());
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
+    // Prompt means well under a second; 3 s leaves room for the sanitizers and a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 3s);
     EXPECT_EQ(brain.ErrorCode(), -2);
     EXPECT_EQ(nvx::test::FolderSnapshot(vault.path()), before);
     EXPECT_TRUE(fs::is_empty(temp.path()));

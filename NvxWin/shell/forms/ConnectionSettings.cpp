@@ -6,7 +6,8 @@
 namespace nvxwin {
 
 void ShowMissingSettings() {
-    ui::Ui().MsgBox(LoadText(1702) + " " + LoadText(1703), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+    ui::Ui().MsgBox(LoadText(txt::kMsgMissingOptions) + " " + LoadText(txt::kMsgPressChangeSettings),
+                    ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
 }
 
 }  // namespace nvxwin

@@ -38,7 +38,8 @@ QString FromModel(const std::string& value) {
 }
 
 void ErrorBox(const std::string& prompt) {
-    ui::Ui().MsgBox(prompt.empty() ? LoadText(1805) : prompt, ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+    ui::Ui().MsgBox(prompt.empty() ? LoadText(txt::kWordGenericError) : prompt, ui::vbOKOnly | ui::vbCritical,
+                    LoadText(txt::kTitleError));
 }
 
 std::string ToVaultLines(const QString& text) {

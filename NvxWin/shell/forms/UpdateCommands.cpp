@@ -31,7 +31,7 @@ bool AskYes(const std::string& prompt, long title) {
 }
 
 void ErrorBox(long text) {
-    ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+    ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
 }
 
 // The off-line run's outcome: a restart ends the program; a failure says why and leaves it open.
@@ -69,7 +69,7 @@ bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
         password = forms::ToVault(window.txtBIOSPwd->text());  // the firmware takes ANSI text
     }
     if (!BIOSPasswordAccepted(std::move(password))) {
-        ErrorBox(1735);
+        ErrorBox(txt::kMsgInvalidPassword);
         return false;
     }
     return true;
@@ -77,11 +77,13 @@ bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
 
 void UpdateSupportTicketCommand(frmMain& main) {
     const int answer =
-        ui::Ui().MsgBox(LoadText(1706) + kCrLf + LoadText(1756) + kCrLf + LoadText(1707),
-                        ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation, LoadText(1505));
+        ui::Ui().MsgBox(LoadText(txt::kMsgRestartNeeded) + kCrLf + LoadText(txt::kMsgSaveFilesFirst) + kCrLf +
+                            LoadText(txt::kMsgContinue),
+                        ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation,
+                        LoadText(txt::kTitleUpdateSupportTicket));
     if (answer == ui::vbCancel)
         return;
-    if (forms::IsMeridian() && !BIOSPasswordStep(1505, &main))
+    if (forms::IsMeridian() && !BIOSPasswordStep(txt::kTitleUpdateSupportTicket, &main))
         return;
     // Prepares the off-line run whatever the answer; No leaves it for the user's next restart.
     // When it could not be prepared a restart would only boot into the Vault for nothing.
@@ -112,24 +114,25 @@ void BIOSUpdateCommand(frmMain& main) {
         if (!cannotDownload && outcome.actionCanceled)
             return;
     }
-    if (cannotDownload && !AskYes(LoadText(1830), 1509))
+    if (cannotDownload && !AskYes(LoadText(txt::kMsgProceedWithCurrentBIOS), txt::kTitleUpdateBIOS))
         return;
 
     VaultBIOS& bios = *VaultInfo().VaultBIOS();
     if (!bios.CanUpdate()) {
-        ErrorBox(1709);
+        ErrorBox(txt::kMsgDownloadNewBIOSFirst);
         return;
     }
     const bool meridian = forms::IsMeridian();
-    if (!AskYes(FlashConfirmationText(ReadFlashRequirements(), meridian), 1509))
+    if (!AskYes(FlashConfirmationText(ReadFlashRequirements(), meridian), txt::kTitleUpdateBIOS))
         return;
-    if (meridian && !BIOSPasswordStep(1509, &main))
+    if (meridian && !BIOSPasswordStep(txt::kTitleUpdateBIOS, &main))
         return;
     FinishOfflineRun(main, ScheduleOfflineRun(VaultInfo(), OfflineJob::BIOSFlash, clearSettings, true));
 }
 
 void BIOSInfoCommand(frmMain& main) {
-    if (AskYes(LoadText(1710) + kCrLf + LoadText(1711), 1207))
+    if (AskYes(LoadText(txt::kMsgBIOSCheckNeedsConnection) + kCrLf + LoadText(txt::kMsgConnectNow),
+               txt::kTipBIOSInfo))
         RunDownloadDialog(&main, true, false);
     frmBIOSInfo info(&main);
     forms::ShowModal(info);
@@ -140,7 +143,8 @@ void PackageUpdateCommand(frmMain& main) {
 }
 
 void PackageInfoCommand(frmMain& main) {
-    if (AskYes(LoadText(1724) + kCrLf + LoadText(1711), 1517))
+    if (AskYes(LoadText(txt::kMsgNorvexCheckNeedsConnection) + kCrLf + LoadText(txt::kMsgConnectNow),
+               txt::kTitleNorvexInfo))
         RunDownloadDialog(&main, true, true);
     frmNvxInfo info(&main);
     info.GetInfoOnly = true;

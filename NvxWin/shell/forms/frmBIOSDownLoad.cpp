@@ -33,7 +33,8 @@ constexpr const char* kCrLf = "\r\n";
 
 // The browser always dials while this program is set to the LAN.
 std::string AutoDialQuestion() {
-    return LoadText(1757) + LoadText(1758) + kCrLf + kCrLf + LoadText(1759);
+    return LoadText(txt::kMsgExplorerUsesModem) + LoadText(txt::kMsgSwitchExplorerToLAN) + kCrLf + kCrLf +
+           LoadText(txt::kMsgClickCancelOnModemBox);
 }
 
 }  // namespace
@@ -145,14 +146,16 @@ void frmBIOSDownLoad::OKButton_Click() {
 
     const std::string type = VaultInfo().VaultNetwork()->ConnectionType();
     if (bGetNvx && !GetInfoOnly && type == "1") {
-        const int answer = ui::Ui().MsgBox(
-            DialUpDownloadWarning(), ui::vbYesNo | ui::vbInformation | ui::vbDefaultButton2, LoadText(1517));
+        const int answer =
+            ui::Ui().MsgBox(DialUpDownloadWarning(), ui::vbYesNo | ui::vbInformation | ui::vbDefaultButton2,
+                            LoadText(txt::kTitleNorvexInfo));
         if (answer != ui::vbYes)
             return;  // the dialog stays open
     }
     if (type == "0" && IsWindows9x() && IsAutoDialForced()) {
-        const int answer = ui::Ui().MsgBox(
-            AutoDialQuestion(), ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, LoadText(1415));
+        const int answer =
+            ui::Ui().MsgBox(AutoDialQuestion(), ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
+                            LoadText(txt::kFrameNote));
         if (answer == ui::vbYes) {
             SetAutoDialValue("EnableAutoDial", 1);
             SetAutoDialValue("NoNetAutoDial", 1);

@@ -158,7 +158,7 @@ void frmComments::SelectText(QWidget* field, const QString& text) {
 
 void frmComments::cmdOk_Click() {
     if (!ValidateFields()) {
-        ui::Ui().MsgBox("Invalid data!", ui::vbOKOnly | ui::vbCritical, LoadText(1500));
+        ui::Ui().MsgBox("Invalid data!", ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
         return;
     }
     const auto ticket = VaultInfo().VaultSupportTicket();

@@ -18,9 +18,11 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "nvxwin/AppState.h"
 #include "nvxwin/LocalizeForm.h"
+#include "nvxwin/TextIds.h"
 #include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
@@ -46,8 +48,25 @@ QPointer<frmMain>& TheMainForm() {
     return form;
 }
 
+// The toolbar buttons and Support Ticket menu items that need an open support ticket.
+constexpr int kTicketButtons[] = {tbrMenuButton::kComments, tbrMenuButton::kSendMail, tbrMenuButton::kSaveAs,
+                                  tbrMenuButton::kPrint};
+constexpr int kTicketMenuItems[] = {mnuSTItem::kComments, mnuSTItem::kSendMail, mnuSTItem::kSaveAs,
+                                    mnuSTItem::kPrint};
+
 // Captions of the toolbar buttons by button index; 6 and 10 are separators.
-constexpr int kButtonCaptions[12] = {0, 1100, 1101, 1102, 1103, 1104, 0, 1105, 1106, 1107, 0, 1108};
+constexpr int kButtonCaptions[12] = {0,
+                                     txt::kToolView,
+                                     txt::kToolComments,
+                                     txt::kToolEMail,
+                                     txt::kToolSaveAs,
+                                     txt::kToolPrint,
+                                     0,
+                                     txt::kToolDownload,
+                                     txt::kToolUpdate,
+                                     txt::kToolInfo,
+                                     0,
+                                     txt::kToolSupport};
 
 // The minimum size of the main window, in pixels.
 constexpr int kMinimumWidth = 640;
@@ -163,47 +182,48 @@ void frmMain::BuildMenus() {
         return action;
     };
 
-    QMenu* st = menu(1, "1000");
-    item(st, mnuST, 1, "1001", &frmMain::mnuST_Click);
-    item(st, mnuST, 2, "1002", &frmMain::mnuST_Click);
-    item(st, mnuST, 3, "1003", &frmMain::mnuST_Click);
-    item(st, mnuST, 4, "1004", &frmMain::mnuST_Click);
-    item(st, mnuST, 5, "1005", &frmMain::mnuST_Click);
+    QMenu* st = menu(mnuMainItem::kSupportTicket, "1000");
+    item(st, mnuST, mnuSTItem::kView, "1001", &frmMain::mnuST_Click);
+    item(st, mnuST, mnuSTItem::kComments, "1002", &frmMain::mnuST_Click);
+    item(st, mnuST, mnuSTItem::kSendMail, "1003", &frmMain::mnuST_Click);
+    item(st, mnuST, mnuSTItem::kUpdate, "1004", &frmMain::mnuST_Click);
+    item(st, mnuST, mnuSTItem::kSaveAs, "1005", &frmMain::mnuST_Click);
     item(st, mnuST, 8, nullptr, &frmMain::mnuST_Click);
-    item(st, mnuST, 9, "1006", &frmMain::mnuST_Click);
-    item(st, mnuST, 10, "1007", &frmMain::mnuST_Click);
+    item(st, mnuST, mnuSTItem::kPrintSetup, "1006", &frmMain::mnuST_Click);
+    item(st, mnuST, mnuSTItem::kPrint, "1007", &frmMain::mnuST_Click);
     item(st, mnuST, 11, nullptr, &frmMain::mnuST_Click);
-    item(st, mnuST, 12, "1008", &frmMain::mnuST_Click);
+    item(st, mnuST, mnuSTItem::kExit, "1008", &frmMain::mnuST_Click);
     // The View item carries the viewer's open state; a click must not flip it on its own.
-    mnuST[1]->setCheckable(true);
-    connect(mnuST[1], &QAction::toggled, this, [this](bool checked) {
+    mnuST[mnuSTItem::kView]->setCheckable(true);
+    connect(mnuST[mnuSTItem::kView], &QAction::toggled, this, [this](bool checked) {
         if (!settingViewState_) {
-            QSignalBlocker block(mnuST[1]);
-            mnuST[1]->setChecked(!checked);
+            QSignalBlocker block(mnuST[mnuSTItem::kView]);
+            mnuST[mnuSTItem::kView]->setChecked(!checked);
         }
     });
-    for (int i : {2, 3, 5, 10}) mnuST[static_cast<size_t>(i)]->setEnabled(false);
+    for (int i : kTicketMenuItems) mnuST[static_cast<size_t>(i)]->setEnabled(false);
 
-    QMenu* bios = menu(2, "1009");
-    item(bios, mnuBIOS, 1, "1010", &frmMain::mnuBIOS_Click);
-    item(bios, mnuBIOS, 2, "1004", &frmMain::mnuBIOS_Click);
-    item(bios, mnuBIOS, 3, "1011", &frmMain::mnuBIOS_Click);
+    QMenu* bios = menu(mnuMainItem::kBIOS, "1009");
+    item(bios, mnuBIOS, mnuBIOSItem::kDownload, "1010", &frmMain::mnuBIOS_Click);
+    item(bios, mnuBIOS, mnuBIOSItem::kUpdate, "1004", &frmMain::mnuBIOS_Click);
+    item(bios, mnuBIOS, mnuBIOSItem::kInfo, "1011", &frmMain::mnuBIOS_Click);
 
-    QMenu* nvx = menu(3, "1018");
-    item(nvx, mnuNvx, 1, "1004", &frmMain::mnuNvx_Click);
-    item(nvx, mnuNvx, 2, "1011", &frmMain::mnuNvx_Click);
+    QMenu* nvx = menu(mnuMainItem::kNorvex, "1018");
+    item(nvx, mnuNvx, mnuNvxItem::kUpdate, "1004", &frmMain::mnuNvx_Click);
+    item(nvx, mnuNvx, mnuNvxItem::kInfo, "1011", &frmMain::mnuNvx_Click);
 
     // Support Info is an item of the menu bar itself, without a menu.
-    mnuMain[4] = bar->addAction("1013");
-    connect(mnuMain[4], &QAction::triggered, this, [this] { mnuMain_Click(4); });
+    mnuMain[mnuMainItem::kSupportInfo] = bar->addAction("1013");
+    connect(mnuMain[mnuMainItem::kSupportInfo], &QAction::triggered, this,
+            [this] { mnuMain_Click(mnuMainItem::kSupportInfo); });
 
-    QMenu* tools = menu(5, "1012");
-    item(tools, mnuTools, 2, "1014", &frmMain::mnuTools_Click);
+    QMenu* tools = menu(mnuMainItem::kTools, "1012");
+    item(tools, mnuTools, mnuToolsItem::kOptions, "1014", &frmMain::mnuTools_Click);
 
-    QMenu* help = menu(6, "1015");
-    item(help, mnuHelp, 1, "1016", &frmMain::mnuHelp_Click);
+    QMenu* help = menu(mnuMainItem::kHelp, "1015");
+    item(help, mnuHelp, mnuHelpItem::kReadme, "1016", &frmMain::mnuHelp_Click);
     item(help, mnuHelp, 2, nullptr, &frmMain::mnuHelp_Click);
-    item(help, mnuHelp, 3, "1017", &frmMain::mnuHelp_Click);
+    item(help, mnuHelp, mnuHelpItem::kAbout, "1017", &frmMain::mnuHelp_Click);
 }
 
 void frmMain::BuildToolbars() {
@@ -232,7 +252,7 @@ void frmMain::BuildToolbars() {
     tbrMenu->AddButton("1107", "1207", icons + "info.png");
     tbrMenu->AddSeparator();
     tbrMenu->AddButton("1108", "1208", icons + "support.png");
-    QAction* view = tbrMenu->Buttons(1);
+    QAction* view = tbrMenu->Buttons(tbrMenuButton::kView);
     view->setCheckable(true);  // a two-state button: pressed while the viewer is open
     connect(view, &QAction::toggled, this, [this, view](bool checked) {
         if (!settingViewState_) {
@@ -240,7 +260,7 @@ void frmMain::BuildToolbars() {
             view->setChecked(!checked);
         }
     });
-    for (int i = 2; i <= 5; ++i) tbrMenu->Buttons(i)->setEnabled(false);
+    for (int i : kTicketButtons) tbrMenu->Buttons(i)->setEnabled(false);
     for (int i = 1; i <= tbrMenu->ButtonCount(); ++i) {
         if (tbrMenu->Buttons(i)->isSeparator())
             continue;
@@ -260,38 +280,38 @@ void frmMain::BuildToolbars() {
     tbrLogo->setMinimumHeight(Px(624));
     QAction* logo = tbrLogo->AddButton(QString(), QString(), ":/nvxwin/images/norvex-logo.png");
     logo->setToolTip("Norvex for Windows");
-    connect(logo, &QAction::triggered, this, [this] { tbrLogo_ButtonClick(1); });
+    connect(logo, &QAction::triggered, this, [this] { tbrLogo_ButtonClick(kTbrLogoButton); });
     CoolBar1->addWidget(tbrLogo);
 }
 
 void frmMain::ApplyLoadStates() {
     if (!VaultInfo().VaultSupportTicket()->IsPresent()) {
-        tbrMenu->Buttons(1)->setEnabled(false);
-        mnuST[1]->setEnabled(false);
+        tbrMenu->Buttons(tbrMenuButton::kView)->setEnabled(false);
+        mnuST[mnuSTItem::kView]->setEnabled(false);
     }
     if (!ReadmeFile())
-        mnuHelp[1]->setEnabled(false);
+        mnuHelp[mnuHelpItem::kReadme]->setEnabled(false);
 }
 
 void frmMain::ResetCommandStates() {
     if (!VaultInfo().VaultSupportTicket()->IsPresent()) {
-        tbrMenu->Buttons(1)->setEnabled(false);
-        mnuST[1]->setEnabled(false);
+        tbrMenu->Buttons(tbrMenuButton::kView)->setEnabled(false);
+        mnuST[mnuSTItem::kView]->setEnabled(false);
     }
     if (!ReadmeFile())
-        mnuHelp[1]->setEnabled(false);
-    if (mnuST[1]->isChecked() && view_)
+        mnuHelp[mnuHelpItem::kReadme]->setEnabled(false);
+    if (mnuST[mnuSTItem::kView]->isChecked() && view_)
         delete view_;
     SetViewState(false);
 }
 
 void frmMain::SetViewState(bool open) {
     settingViewState_ = true;
-    tbrMenu->Buttons(1)->setChecked(open);
-    mnuST[1]->setChecked(open);
+    tbrMenu->Buttons(tbrMenuButton::kView)->setChecked(open);
+    mnuST[mnuSTItem::kView]->setChecked(open);
     settingViewState_ = false;
-    for (int i = 2; i <= 5; ++i) tbrMenu->Buttons(i)->setEnabled(open);
-    for (int i : {2, 3, 5, 10}) Enable(mnuST[static_cast<size_t>(i)], open);
+    for (int i : kTicketButtons) tbrMenu->Buttons(i)->setEnabled(open);
+    for (int i : kTicketMenuItems) Enable(mnuST[static_cast<size_t>(i)], open);
 }
 
 void frmMain::SetButtonCaptions(bool shown) {
@@ -359,40 +379,40 @@ void frmMain::RunCommand(Command&& command) {
 // ---- dispatch ----------------------------------------------------------------------------
 
 void frmMain::ShowST() {
-    if (mnuST[1]->isEnabled())
-        tbrMenu_ButtonClick(1);
+    if (mnuST[mnuSTItem::kView]->isEnabled())
+        tbrMenu_ButtonClick(tbrMenuButton::kView);
 }
 
 void frmMain::tbrMenu_ButtonClick(int index) {
     RunCommand([&] {
         switch (index) {
-            case 1:
+            case tbrMenuButton::kView:
                 View_Click();
                 break;
-            case 2: {
+            case tbrMenuButton::kComments: {
                 frmComments comments(this);
                 forms::ShowModal(comments);
                 break;
             }
-            case 3:
+            case tbrMenuButton::kSendMail:
                 RunLaterCommand(LaterCommand::SendSupportTicket, *this);
                 break;
-            case 4:
+            case tbrMenuButton::kSaveAs:
                 SaveAs_Click();
                 break;
-            case 5:
+            case tbrMenuButton::kPrint:
                 Print_Click();
                 break;
-            case 7:
+            case tbrMenuButton::kBIOSDownload:
                 RunLaterCommand(LaterCommand::BIOSDownload, *this);
                 break;
-            case 8:
+            case tbrMenuButton::kBIOSUpdate:
                 RunLaterCommand(LaterCommand::BIOSUpdate, *this);
                 break;
-            case 9:
+            case tbrMenuButton::kBIOSInfo:
                 RunLaterCommand(LaterCommand::BIOSInfo, *this);
                 break;
-            case 11:
+            case tbrMenuButton::kSupportInfo:
                 SupportInfo_Click();
                 break;
             default:
@@ -402,39 +422,39 @@ void frmMain::tbrMenu_ButtonClick(int index) {
 }
 
 void frmMain::tbrLogo_ButtonClick(int index) {
-    if (index == 1)
+    if (index == kTbrLogoButton)
         RunCommand([&] { About_Click(); });
 }
 
 void frmMain::mnuMain_Click(int index) {
-    if (index == 4)
-        tbrMenu_ButtonClick(11);
+    if (index == mnuMainItem::kSupportInfo)
+        tbrMenu_ButtonClick(tbrMenuButton::kSupportInfo);
 }
 
 void frmMain::mnuST_Click(int index) {
     switch (index) {
-        case 1:
-            tbrMenu_ButtonClick(1);
+        case mnuSTItem::kView:
+            tbrMenu_ButtonClick(tbrMenuButton::kView);
             break;
-        case 2:
-            tbrMenu_ButtonClick(2);
+        case mnuSTItem::kComments:
+            tbrMenu_ButtonClick(tbrMenuButton::kComments);
             break;
-        case 3:
-            tbrMenu_ButtonClick(3);
+        case mnuSTItem::kSendMail:
+            tbrMenu_ButtonClick(tbrMenuButton::kSendMail);
             break;
-        case 4:
+        case mnuSTItem::kUpdate:
             RunCommand([&] { RunLaterCommand(LaterCommand::UpdateSupportTicket, *this); });
             break;
-        case 5:
-            tbrMenu_ButtonClick(4);
+        case mnuSTItem::kSaveAs:
+            tbrMenu_ButtonClick(tbrMenuButton::kSaveAs);
             break;
-        case 9:
+        case mnuSTItem::kPrintSetup:
             PrintSetup_Click();
             break;
-        case 10:
-            tbrMenu_ButtonClick(5);
+        case mnuSTItem::kPrint:
+            tbrMenu_ButtonClick(tbrMenuButton::kPrint);
             break;
-        case 12:
+        case mnuSTItem::kExit:
             close();
             break;
         default:
@@ -443,26 +463,31 @@ void frmMain::mnuST_Click(int index) {
 }
 
 void frmMain::mnuBIOS_Click(int index) {
-    if (index >= 1 && index <= 3)
-        tbrMenu_ButtonClick(index + 6);
+    static constexpr std::pair<int, int> kButtonOfItem[] = {
+        {mnuBIOSItem::kDownload, tbrMenuButton::kBIOSDownload},
+        {mnuBIOSItem::kUpdate, tbrMenuButton::kBIOSUpdate},
+        {mnuBIOSItem::kInfo, tbrMenuButton::kBIOSInfo}};
+    for (const auto& [item, button] : kButtonOfItem)
+        if (index == item)
+            tbrMenu_ButtonClick(button);
 }
 
 void frmMain::mnuNvx_Click(int index) {
-    if (index == 1)
+    if (index == mnuNvxItem::kUpdate)
         RunCommand([&] { RunLaterCommand(LaterCommand::PackageUpdate, *this); });
-    if (index == 2)
+    if (index == mnuNvxItem::kInfo)
         RunCommand([&] { RunLaterCommand(LaterCommand::PackageInfo, *this); });
 }
 
 void frmMain::mnuTools_Click(int index) {
-    if (index == 2)
+    if (index == mnuToolsItem::kOptions)
         RunCommand([&] { Options_Click(); });
 }
 
 void frmMain::mnuHelp_Click(int index) {
-    if (index == 1)
+    if (index == mnuHelpItem::kReadme)
         RunCommand([&] { Readme_Click(); });
-    if (index == 3)
+    if (index == mnuHelpItem::kAbout)
         RunCommand([&] { About_Click(); });
 }
 
@@ -470,7 +495,7 @@ void frmMain::mnuHelp_Click(int index) {
 
 void frmMain::View_Click() {
     bool open;
-    if (mnuST[1]->isChecked()) {
+    if (mnuST[mnuSTItem::kView]->isChecked()) {
         delete view_;
         open = false;
     } else {
@@ -486,7 +511,7 @@ void frmMain::View_Click() {
 void frmMain::SaveAs_Click() {
     const std::filesystem::path remembered = std::filesystem::current_path();
     ui::SaveDialogRequest request;
-    request.title = T(1507).toStdString();
+    request.title = T(txt::kTitleSaveSupportTicketAs).toStdString();
     request.directory = SaveDialogFolder().string();  // never the private working folder
     request.fileName = "QMSuppT.txt";
     request.defaultExtension = ".txt";
@@ -505,7 +530,7 @@ void frmMain::SaveAs_Click() {
 void frmMain::Print_Click() {
     const bool selection = view_ && view_->HasSelection();
     ui::PrintDialogRequest request;
-    request.title = T(1104).toStdString();
+    request.title = T(txt::kToolPrint).toStdString();
     request.selectionAvailable = selection;
     if (!Ui().PrintDialog(request))
         return;
@@ -516,7 +541,7 @@ void frmMain::Print_Click() {
 
 void frmMain::PrintSetup_Click() {
     try {
-        Ui().PrintSetupDialog(T(1506).toStdString());
+        Ui().PrintSetupDialog(T(txt::kTitlePrintSetup).toStdString());
     } catch (...) {
         // a cancel or any other failure of the setup is ignored
     }

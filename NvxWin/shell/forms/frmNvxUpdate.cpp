@@ -64,7 +64,7 @@ void frmNvxUpdate::tmrStartAction_Timer() {
     if (frmMain* main = MainForm())
         main->ResetCommandStates();
     if (!failure.empty())
-        forms::ErrorBox(LoadText(1519) + "\r\n" + failure);
+        forms::ErrorBox(LoadText(txt::kTitleUpdateFailed) + "\r\n" + failure);
 
     tmrAnimate->Enabled(false);
     ProgressBar1->setValue(ProgressBar1->maximum());

@@ -20,6 +20,7 @@ namespace nvxwin {
 namespace {
 
 using forms::DialogClientSize;
+using forms::NewControl;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -42,6 +43,35 @@ QString Lower(const QString& text) {
     return text.toLower();
 }
 
+using Filter = decltype(forms::FieldInput::Filter);
+
+// Vault text is single-byte: nothing beyond Latin-1 can be typed into the fields.
+bool VaultTextOnly(const QString& text, forms::FieldInput::Entry) {
+    return OptionTextAcceptable(text.toStdString());
+}
+
+// The port: typed digits only; the paste key, a middle click or a drop bring nothing.
+bool TypedDigitsOnly(const QString& text, forms::FieldInput::Entry how) {
+    return how == forms::FieldInput::Entry::Typed && PortTextAcceptable(text.toStdString());
+}
+
+QLineEdit* Field(QWidget* parent, const char* name, const char* tip, QRect geometry, int maxLength,
+                 Filter filter = VaultTextOnly) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    SetToolTipText(field, tip);
+    field->setGeometry(geometry);
+    auto* input = new forms::FieldInput(field, maxLength);
+    input->Filter = std::move(filter);
+    return field;
+}
+
+QRadioButton* Option(QWidget* parent, const char* name, const char* tag, const char* tip, QRect geometry) {
+    auto* option = NewControl<QRadioButton>(parent, name, tag, geometry);
+    SetToolTipText(option, tip);
+    return option;
+}
+
 }  // namespace
 
 bool frmOptions::FullEditFlag() {
@@ -52,6 +82,15 @@ void frmOptions::ResetFullEditFlag() {
 }
 
 frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
+    BuildWidgets();
+    Wire();
+    Try([&] { LocalizeForm(this); });
+    LoadSettings();
+}
+
+// ---- widgets -----------------------------------------------------------------------------
+
+void frmOptions::BuildWidgets() {
     setObjectName("frmOptions");
     SetTag(this, "1511");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -59,97 +98,51 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     setFixedSize(DialogClientSize(4908, 5796));
     const int inner = width() - 12;
 
-    auto frame = [&](QGroupBox*& box, const char* name, const char* tag, int y, int height) {
-        box = new QGroupBox(this);
-        box->setObjectName(name);
-        SetTag(box, tag);
-        box->setGeometry(6, y, inner, height);
-    };
-    auto label = [&](QLabel*& l, QWidget* in, const char* name, const char* tag, QRect geometry) {
-        l = new QLabel(in);
-        l->setObjectName(name);
-        SetTag(l, tag);
-        l->setGeometry(geometry);
-    };
-    // Vault text is single-byte: nothing beyond Latin-1 can be typed into these fields.
-    auto field = [&](QLineEdit*& t, QWidget* in, const char* name, const char* tip, QRect geometry, int max) {
-        t = new QLineEdit(in);
-        t->setObjectName(name);
-        SetToolTipText(t, tip);
-        t->setGeometry(geometry);
-        auto* input = new forms::FieldInput(t, max);
-        input->Filter = [](const QString& text, forms::FieldInput::Entry) {
-            return OptionTextAcceptable(text.toStdString());
-        };
-        return input;
-    };
-
-    frame(fraConnection, "fraConnection", "1410", 4, 76);
-    optDialUp = new QRadioButton(fraConnection);
-    optDialUp->setObjectName("optDialUp");
-    SetTag(optDialUp, "1314");
-    SetToolTipText(optDialUp, "1229");
-    optDialUp->setGeometry(10, 22, 120, 20);
-    optLan = new QRadioButton(fraConnection);
-    optLan->setObjectName("optLan");
-    SetTag(optLan, "1315");
-    SetToolTipText(optLan, "1230");
-    optLan->setGeometry(10, 48, 100, 20);
+    fraConnection = NewControl<QGroupBox>(this, "fraConnection", "1410", QRect(6, 4, inner, 76));
+    optDialUp = Option(fraConnection, "optDialUp", "1314", "1229", QRect(10, 22, 120, 20));
+    optLan = Option(fraConnection, "optLan", "1315", "1230", QRect(10, 48, 100, 20));
     cboPhonebooks = new QComboBox(fraConnection);
     cboPhonebooks->setObjectName("cboPhonebooks");
     SetToolTipText(cboPhonebooks, "1233");
     cboPhonebooks->setGeometry(136, 44, inner - 146, 24);
     cboPhonebooks->setEnabled(false);
-    label(Label7, fraConnection, "Label7", "1318", QRect(136, 22, inner - 146, 18));
+    Label7 = NewControl<QLabel>(fraConnection, "Label7", "1318", QRect(136, 22, inner - 146, 18));
 
-    frame(fraSend, "fraSend", "1412", 84, 140);
-    label(lblSMTP, fraSend, "lblSMTP", "1305", QRect(10, 16, inner - 20, 18));
-    field(txtSMTP, fraSend, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22), kOptionMaxLength);
-    label(lblFrom, fraSend, "lblFrom", "1306", QRect(10, 58, inner - 20, 18));
-    field(txtFrom, fraSend, "txtFrom", "1216", QRect(10, 76, inner - 20, 22), kOptionMaxLength);
-    label(lblTo, fraSend, "lblTo", "1307", QRect(10, 98, inner - 20, 18));
-    field(txtTo, fraSend, "txtTo", "1217", QRect(10, 116, inner - 20, 22), kOptionMaxLength);
+    fraSend = NewControl<QGroupBox>(this, "fraSend", "1412", QRect(6, 84, inner, 140));
+    lblSMTP = NewControl<QLabel>(fraSend, "lblSMTP", "1305", QRect(10, 16, inner - 20, 18));
+    txtSMTP = Field(fraSend, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22), kOptionMaxLength);
+    lblFrom = NewControl<QLabel>(fraSend, "lblFrom", "1306", QRect(10, 58, inner - 20, 18));
+    txtFrom = Field(fraSend, "txtFrom", "1216", QRect(10, 76, inner - 20, 22), kOptionMaxLength);
+    lblTo = NewControl<QLabel>(fraSend, "lblTo", "1307", QRect(10, 98, inner - 20, 18));
+    txtTo = Field(fraSend, "txtTo", "1217", QRect(10, 116, inner - 20, 22), kOptionMaxLength);
 
-    frame(fraBIOS, "fraBIOS", "1411", 228, 98);
-    label(lblProxy, fraBIOS, "lblProxy", "1316", QRect(10, 16, inner - 100, 18));
-    field(txtProxy, fraBIOS, "txtProxy", "1231", QRect(10, 34, inner - 100, 22), kOptionMaxLength);
-    label(lblPort, fraBIOS, "lblPort", "1317", QRect(inner - 82, 16, 72, 18));
-    auto* port = field(txtPort, fraBIOS, "txtPort", "1232", QRect(inner - 82, 34, 72, 22), kPortMaxLength);
-    // Typed digits only: the paste key, a middle click or a drop bring nothing.
-    port->Filter = [](const QString& text, forms::FieldInput::Entry how) {
-        if (how != forms::FieldInput::Entry::Typed)
-            return false;
-        return PortTextAcceptable(text.toStdString());
-    };
+    fraBIOS = NewControl<QGroupBox>(this, "fraBIOS", "1411", QRect(6, 228, inner, 98));
+    lblProxy = NewControl<QLabel>(fraBIOS, "lblProxy", "1316", QRect(10, 16, inner - 100, 18));
+    txtProxy = Field(fraBIOS, "txtProxy", "1231", QRect(10, 34, inner - 100, 22), kOptionMaxLength);
+    lblPort = NewControl<QLabel>(fraBIOS, "lblPort", "1317", QRect(inner - 82, 16, 72, 18));
+    txtPort =
+        Field(fraBIOS, "txtPort", "1232", QRect(inner - 82, 34, 72, 22), kPortMaxLength, TypedDigitsOnly);
     txtPort->setContextMenuPolicy(Qt::NoContextMenu);
-    label(lblCatalog, fraBIOS, "lblCatalog", "1308", QRect(10, 56, inner - 20, 18));
-    field(txtCatalog, fraBIOS, "txtCatalog", "1219", QRect(10, 74, inner - 20, 22), kOptionMaxLength);
+    lblCatalog = NewControl<QLabel>(fraBIOS, "lblCatalog", "1308", QRect(10, 56, inner - 20, 18));
+    txtCatalog = Field(fraBIOS, "txtCatalog", "1219", QRect(10, 74, inner - 20, 22), kOptionMaxLength);
 
-    cmdOk = new QPushButton(this);
-    cmdOk->setObjectName("cmdOk");
-    SetTag(cmdOk, "1600");
-    cmdOk->setGeometry(width() - 180, height() - 30, 84, 26);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-    SetTag(cmdCancel, "1601");
-    cmdCancel->setGeometry(width() - 90, height() - 30, 84, 26);
+    cmdOk = NewControl<QPushButton>(this, "cmdOk", "1600", QRect(width() - 180, height() - 30, 84, 26));
+    cmdCancel =
+        NewControl<QPushButton>(this, "cmdCancel", "1601", QRect(width() - 90, height() - 30, 84, 26));
+}
+
+void frmOptions::Wire() {
     connect(cmdOk, &QPushButton::clicked, this, &frmOptions::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
     connect(optDialUp, &QRadioButton::clicked, this, &frmOptions::optDialUp_Click);
     connect(optLan, &QRadioButton::clicked, this, &frmOptions::optLan_Click);
+}
 
-    // Load.
-    Try([&] { LocalizeForm(this); });
-    Try([&] {
-        nvx::ras::RasSession session;
-        if (session.Available()) {
-            cboPhonebooks->clear();
-            const auto entries = session.Entries();
-            for (int i = 0; i < entries.Count(); ++i)
-                if (const auto entry = entries.Item(i))
-                    cboPhonebooks->addItem(forms::FromVault(entry->EntryName()));
-        }
-    });
+// ---- settings ----------------------------------------------------------------------------
+
+// Each step on its own: a failing one is skipped and the rest still load.
+void frmOptions::LoadSettings() {
+    Try([&] { LoadPhonebookEntries(); });
     const auto network = VaultInfo().VaultNetwork();
     Try([&] { network->LoadValues(true); });
     Try([&] {
@@ -162,44 +155,63 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
         txtCatalog->setText(forms::FromVault(network->MasterCatalogURL()));
         txtSMTP->setText(forms::FromVault(network->SMTPServer()));
     });
-    Try([&] {
-        const ProxyParts proxy = SplitProxy(network->ProxyServer());
-        txtProxy->setText(forms::FromVault(proxy.host));
-        txtPort->setText(forms::FromVault(proxy.port));
-    });
-    Try([&] {
-        const std::string type = network->ConnectionType();
-        bool dialUp;
-        if (type == "0")
-            dialUp = false;
-        else if (type == "1")
-            dialUp = true;
-        else {
-            const std::string system = VaultInfo().VaultSystem()->SystemType();
-            dialUp = system == "MERIDIAN" || system == "ONYX";
-        }
-        if (dialUp) {
-            optDialUp->setChecked(true);
-            optDialUp_Click();
-        } else {
-            optLan->setChecked(true);
-            optLan_Click();
-        }
-    });
-    Try([&] {
-        const QString stored = Lower(forms::FromVault(network->Phonebook()));
-        cboPhonebooks->setCurrentIndex(-1);
-        for (int i = 0; i < cboPhonebooks->count(); ++i) {
-            if (Lower(cboPhonebooks->itemText(i)) == stored) {
-                cboPhonebooks->setCurrentIndex(i);
-                break;
-            }
-        }
-    });
+    Try([&] { ShowProxy(network->ProxyServer()); });
+    Try([&] { ShowConnectionType(network->ConnectionType()); });
+    Try([&] { SelectPhonebookEntry(forms::FromVault(network->Phonebook())); });
     Try([&] {
         for (QLineEdit* f : {txtSMTP, txtProxy, txtPort}) SetEditable(f, FullEdit());
     });
 }
+
+void frmOptions::LoadPhonebookEntries() {
+    nvx::ras::RasSession session;
+    if (!session.Available())
+        return;
+    cboPhonebooks->clear();
+    const auto entries = session.Entries();
+    for (int i = 0; i < entries.Count(); ++i)
+        if (const auto entry = entries.Item(i))
+            cboPhonebooks->addItem(forms::FromVault(entry->EntryName()));
+}
+
+void frmOptions::ShowProxy(const std::string& proxy) {
+    const ProxyParts parts = SplitProxy(proxy);
+    txtProxy->setText(forms::FromVault(parts.host));
+    txtPort->setText(forms::FromVault(parts.port));
+}
+
+// "0" LAN, "1" dial-up; anything else: dial-up on the notebooks (MERIDIAN, ONYX), else LAN.
+void frmOptions::ShowConnectionType(const std::string& type) {
+    bool dialUp;
+    if (type == "0")
+        dialUp = false;
+    else if (type == "1")
+        dialUp = true;
+    else {
+        const std::string system = VaultInfo().VaultSystem()->SystemType();
+        dialUp = system == "MERIDIAN" || system == "ONYX";
+    }
+    if (dialUp) {
+        optDialUp->setChecked(true);
+        optDialUp_Click();
+    } else {
+        optLan->setChecked(true);
+        optLan_Click();
+    }
+}
+
+// Entry names compare without case; none selected when the stored one is gone.
+void frmOptions::SelectPhonebookEntry(const QString& stored) {
+    cboPhonebooks->setCurrentIndex(-1);
+    for (int i = 0; i < cboPhonebooks->count(); ++i) {
+        if (Lower(cboPhonebooks->itemText(i)) == Lower(stored)) {
+            cboPhonebooks->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+// ---- events ------------------------------------------------------------------------------
 
 void frmOptions::SetEditable(QLineEdit* field, bool editable) {
     field->setEnabled(editable);

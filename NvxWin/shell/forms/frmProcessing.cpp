@@ -92,7 +92,8 @@ void frmProcessing::ShowProgress(std::int32_t ProgressStatus) {
 
 void frmProcessing::ReportCancel() {
     ActionCancelled = true;
-    ui::Ui().MsgBox(LoadText(1705), ui::vbOKOnly | ui::vbCritical, LoadText(1504));
+    ui::Ui().MsgBox(LoadText(txt::kMsgProcessInterrupted), ui::vbOKOnly | ui::vbCritical,
+                    LoadText(txt::kTitleCanceled));
 }
 
 void frmProcessing::RunSendMail() {
@@ -100,7 +101,9 @@ void frmProcessing::RunSendMail() {
     sendMail_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
     sendMail_->Progress = [this](std::int32_t value) { ShowProgress(value); };
     INVXVAULTInfo& info = VaultInfo();
-    sendMail_->SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem());
+    // The error code tells a cancel from a failure; the result alone does not.
+    static_cast<void>(
+        sendMail_->SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem()));
     switch (sendMail_->ErrorCode()) {
         case INVXWSendMail::kSent:
             break;
@@ -108,7 +111,8 @@ void frmProcessing::RunSendMail() {
             ReportCancel();
             break;
         default:
-            frmConnectionError::Show(this, forms::T(1713), forms::FromDetail(sendMail_->ErrorDescription()));
+            frmConnectionError::Show(this, forms::T(txt::kMsgSendSupportTicketFailed),
+                                     forms::FromDetail(sendMail_->ErrorDescription()));
             break;
     }
     sendMail_.reset();
@@ -142,7 +146,7 @@ void frmProcessing::RunTransfer() {
     if (code == INVXWBIOS::kNotAvailable) {
         if (transfer.download) {
             ui::Ui().MsgBox(LoadText(transfer.notAvailableText), ui::vbOKOnly | ui::vbInformation,
-                            LoadText(1720));
+                            LoadText(txt::kMsgNotAvailable));
         }
         CannotDownload = true;
     } else if (code == INVXWBIOS::kCancelled) {

@@ -20,7 +20,7 @@ using forms::SetTag;
 using forms::SetToolTipText;
 
 bool NotAvailable(const std::string& identification) {
-    const auto text = FindText(1720);
+    const auto text = FindText(txt::kMsgNotAvailable);
     return text && identification == *text;
 }
 
@@ -59,14 +59,6 @@ QLineEdit* Row(QWidget* frame, QLabel*& label, const char* labelName, const char
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     field->setPalette(palette);
     return field;
-}
-
-QGroupBox* Frame(QWidget* parent, const char* name, const char* tag, QRect geometry) {
-    auto* frame = new QGroupBox(parent);
-    frame->setObjectName(name);
-    SetTag(frame, tag);
-    frame->setGeometry(geometry);
-    return frame;
 }
 
 QPushButton* OkButton(QDialog* dialog, int y) {
@@ -109,13 +101,14 @@ std::string MeridianIdentificationText(const std::string& identification) {
 
 frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
     FixedDialog(this, "frmSuppInfo", 3828, 2124);
-    fraPC = Frame(this, "fraPC", "1408", QRect(6, 4, width() - 12, 72));
+    fraPC = forms::NewControl<QGroupBox>(this, "fraPC", "1408", QRect(6, 4, width() - 12, 72));
     txtIdentification =
         Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
     txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 44);
     OKButton = OkButton(this, 82);
     // The monitor frame lies below the window's visible area; its fields are filled all the same.
-    fraMonitor = Frame(this, "fraMonitor", "1409", QRect(6, Px(3480), width() - 12, 72));
+    fraMonitor =
+        forms::NewControl<QGroupBox>(this, "fraMonitor", "1409", QRect(6, Px(3480), width() - 12, 72));
     txtMonIdentification = Row(fraMonitor, lblMonIdentification, "lblMonIdentification", "1311",
                                "txtMonIdentification", "1226", 18);
     txtMonSerialNumber =
@@ -133,7 +126,7 @@ frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
 
 frmSuppInfoMERIDIAN::frmSuppInfoMERIDIAN(QWidget* parent) : QDialog(parent) {
     FixedDialog(this, "frmSuppInfoMERIDIAN", 3840, 2784);
-    fraPC = Frame(this, "fraPC", "1408", QRect(6, 4, width() - 12, 98));
+    fraPC = forms::NewControl<QGroupBox>(this, "fraPC", "1408", QRect(6, 4, width() - 12, 98));
     fraPC->setToolTip("machine informations");
     txtIdentification =
         Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);

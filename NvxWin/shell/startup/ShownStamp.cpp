@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -39,7 +40,8 @@ long long ProcessStartNs() {
 
 class ExposeWatcher : public QObject {
 public:
-    ExposeWatcher(QString objectName, QString file) : name_(std::move(objectName)), file_(std::move(file)) {}
+    ExposeWatcher(QString objectName, std::function<void(QWidget&)> action)
+        : name_(std::move(objectName)), action_(std::move(action)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Expose)
@@ -49,9 +51,9 @@ public:
             return false;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() == name_ && widget->windowHandle() == window) {
-                Write();
-                deleteLater();
                 qApp->removeEventFilter(this);
+                deleteLater();
+                action_(*widget);
                 break;
             }
         }
@@ -59,25 +61,30 @@ public:
     }
 
 private:
-    void Write() const {
-        const long long monotonic = NowNs(CLOCK_MONOTONIC);
-        const long long sinceStart = NowNs(CLOCK_BOOTTIME) - ProcessStartNs();
-        QFile out(file_);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(QByteArray::number(monotonic) + ' ' + QByteArray::number(sinceStart) + '\n') < 0)
-            std::cerr << "cannot write the shown stamp to " << file_.toStdString() << "\n";
-    }
-
-    QString name_, file_;
+    QString name_;
+    std::function<void(QWidget&)> action_;
 };
 
+void WriteStamp(const QString& file) {
+    const long long monotonic = NowNs(CLOCK_MONOTONIC);
+    const long long sinceStart = NowNs(CLOCK_BOOTTIME) - ProcessStartNs();
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(QByteArray::number(monotonic) + ' ' + QByteArray::number(sinceStart) + '\n') < 0)
+        std::cerr << "cannot write the shown stamp to " << file.toStdString() << "\n";
+}
+
 }  // namespace
+
+void WhenFirstExposed(const QString& objectName, std::function<void(QWidget&)> action) {
+    qApp->installEventFilter(new ExposeWatcher(objectName, std::move(action)));
+}
 
 void StampWhenShown(const QString& objectName) {
     const char* file = std::getenv("NVXWIN_SHOWN_STAMP");
     if (!file || !*file)
         return;
-    qApp->installEventFilter(new ExposeWatcher(objectName, QString::fromLocal8Bit(file)));
+    WhenFirstExposed(objectName, [file = QString::fromLocal8Bit(file)](QWidget&) { WriteStamp(file); });
 }
 
 }  // namespace nvxwin

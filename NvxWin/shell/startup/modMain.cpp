@@ -47,7 +47,7 @@ std::string EnglishText(long number) {
 // `reason` (English, like the texts) follows the text on a line of its own.
 frmMain* Refuse(long number, const std::string& reason = {}) {
     const std::string prompt = EnglishText(number) + (reason.empty() ? "" : "\r\n\r\n" + reason);
-    ui::Ui().MsgBox(prompt, ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
+    ui::Ui().MsgBox(prompt, ui::vbOKOnly | ui::vbCritical, EnglishText(txt::kTitleError));
     InstanceLock().reset();
     return nullptr;
 }
@@ -64,7 +64,8 @@ std::string Upper(std::string text) {
 frmMain* Main(const std::string& argumentText) {
     std::string whyNotElevated;
     if (const auto elevation = ElevateThroughPolkit(&whyNotElevated); elevation != Elevation::NotNeeded)
-        return elevation == Elevation::Refused ? Refuse(1700, whyNotElevated) : nullptr;
+        return elevation == Elevation::Refused ? Refuse(txt::kMsgMustBeAdministrator, whyNotElevated)
+                                               : nullptr;
     auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
     if (lock->PreviousInstance())
         return nullptr;  // silently: the running one is not disturbed
@@ -72,12 +73,12 @@ frmMain* Main(const std::string& argumentText) {
 
     InstallMailCommand();
     if (!IsAdministrator())
-        return Refuse(1700);
+        return Refuse(txt::kMsgMustBeAdministrator);
     {
         INVXWvault vault;  // released before the program goes on, or with the refusal
         // The reason tells a missing Vault from a read-only one or an empty mount point.
         if (!vault.IsPresent())
-            return Refuse(1701, nvx::qmvault::VaultNotPresentReason());
+            return Refuse(txt::kMsgNoUtilityPartition, nvx::qmvault::VaultNotPresentReason());
     }
 
     auto* splash = new frmSplash;
@@ -117,7 +118,7 @@ std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {
         const std::string reason =
             std::string(error.what()) + "\r\n\r\nTMPDIR must name a folder that you can write to.";
         std::cerr << "NvxWin: " << error.what() << "\n";
-        ui::Ui().MsgBox(reason, ui::vbOKOnly | ui::vbCritical, EnglishText(1500));
+        ui::Ui().MsgBox(reason, ui::vbOKOnly | ui::vbCritical, EnglishText(txt::kTitleError));
         return nullptr;
     }
 }

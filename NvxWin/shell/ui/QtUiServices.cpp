@@ -25,10 +25,11 @@ QString Q(const std::string& text) {
 // The text table's captions of the standard buttons, in the user's language. Buttons the table
 // has no text for (Abort, Retry, Ignore) keep Qt's own caption, which Qt's translations cover.
 void CaptionFromTable(QAbstractButton* button, QMessageBox::StandardButton kind) {
-    static const std::pair<QMessageBox::StandardButton, long> numbers[] = {{QMessageBox::Ok, 1600},
-                                                                           {QMessageBox::Cancel, 1601},
-                                                                           {QMessageBox::Yes, 1800},
-                                                                           {QMessageBox::No, 1801}};
+    static const std::pair<QMessageBox::StandardButton, long> numbers[] = {
+        {QMessageBox::Ok, txt::kButtonOK},
+        {QMessageBox::Cancel, txt::kButtonCancel},
+        {QMessageBox::Yes, txt::kWordYes},
+        {QMessageBox::No, txt::kWordNo}};
     for (const auto& [standard, number] : numbers)
         if (standard == kind)
             if (const auto text = FindText(number))

@@ -21,7 +21,7 @@ TEST_F(INVXVAULTInfoTest, CreationLoadsEveryModel) {
                 "[Problem Description]\r\n[Other Comments]\r\n----- o -----\r\n");
     vault.write("BIOS.INI", "[BIOS]\r\nNewVersion=QD.K2.09\r\n");
     vault.write("QMDiags.ini", "[Description]\r\nVersion=4.2.0\r\n");
-    WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0");
+    EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0"), 0);
 
     INVXVAULTInfo info;
     EXPECT_EQ(info.VaultSystem()->SystemType(), "ONYX");

@@ -49,8 +49,8 @@ TEST(KeyLines, LineEndsAreCrLfOrALoneCr) {
 }
 
 TEST_F(VaultNetworkTest, LoadsKeysAndTheRegistryChoice) {
-    WriteSetting(kProduct, kSection, "Type", "1");
-    WriteSetting(kProduct, kSection, "Phonebook", "Office ISP");
+    EXPECT_EQ(WriteSetting(kProduct, kSection, "Type", "1"), 0);
+    EXPECT_EQ(WriteSetting(kProduct, kSection, "Phonebook", "Office ISP"), 0);
     const VaultNetwork network = Loaded(kAllKeys);
     EXPECT_EQ(network.ConnectionType(), "1");
     EXPECT_EQ(network.Phonebook(), "Office ISP");
@@ -62,6 +62,15 @@ TEST_F(VaultNetworkTest, LoadsKeysAndTheRegistryChoice) {
     EXPECT_EQ(network.FullEdit(), "Y");
 }
 
+TEST_F(VaultNetworkTest, ARegistryThatCannotTakeTheConnectionChoiceFailsTheSave) {
+    VaultNetwork network = Loaded(kAllKeys);
+    network.ConnectionType("0");
+    const auto blocked = dir.write("a-file", "x");  // the machine hive's folder lies below a file
+    nvx::test::ScopedEnv machine("NVX_REGISTRY", (blocked / "machine").string());
+    EXPECT_FALSE(network.SaveValues());
+    EXPECT_NE(network.LastError().find("registry"), std::string::npos) << network.LastError();
+}
+
 TEST_F(VaultNetworkTest, SavingChangesOnlyTheAssignedLines) {
     VaultNetwork network = Loaded(kAllKeys);
     network.SMTPServer("relay.example.net:2525");
@@ -70,7 +79,7 @@ TEST_F(VaultNetworkTest, SavingChangesOnlyTheAssignedLines) {
     network.FullEdit("N");  // read-only: ignored
     network.ConnectionType("0");
     network.Phonebook("");
-    network.SaveValues();
+    EXPECT_TRUE(network.SaveValues());
 
     std::string expected = kAllKeys;
     for (const auto& [from, to] :
@@ -86,7 +95,7 @@ TEST_F(VaultNetworkTest, SavingChangesOnlyTheAssignedLines) {
     network.LoadValues(false);
     EXPECT_EQ(network.ProxyServer(), "proxy.example.net:8080");
     EXPECT_EQ(network.FullEdit(), "Y");
-    network.SaveValues();
+    EXPECT_TRUE(network.SaveValues());
     EXPECT_EQ(vault.read("NETWORK.INI"), expected);
     EXPECT_TRUE(Leftovers().empty());
 }
@@ -103,7 +112,7 @@ TEST_F(VaultNetworkTest, KeyLinesAreNormalisedOtherLinesKeptApartFromLoneCrs) {
         "note\nwith a lone LF\r\n"
         "QM_MAIL= a@b.c");
     EXPECT_EQ(network.SMTPServer(), "first.example.org");
-    network.SaveValues();
+    EXPECT_TRUE(network.SaveValues());
     EXPECT_EQ(vault.read("NETWORK.INI"),
               "[GENERAL]\r\n"
               "smtp_server=first.example.org\r\n"
@@ -170,7 +179,7 @@ TEST_F(VaultNetworkTest, BinaryJunkLosesNothing) {
     const std::string junk = "\x00\xff\x1a no key\r\n\x80\x00 =\x00v\x00\r\n\n\n\x7f"s;
     VaultNetwork network = Loaded(junk);
     EXPECT_EQ(network.SMTPServer(), "");
-    network.SaveValues();
+    EXPECT_TRUE(network.SaveValues());
     // Only the one key line (key "\x80\x00", value "\x00v\x00") changes: it loses its space.
     EXPECT_EQ(vault.read("NETWORK.INI"), "\x00\xff\x1a no key\r\n\x80\x00=\x00v\x00\r\n\n\n\x7f"s);
 }
@@ -194,7 +203,7 @@ TEST_F(VaultNetworkTest, ALoadThatFindsNoFileKeepsTheTextOfTheLastLoad) {
     fs::remove(vault.path() / "NETWORK.INI");
     network.LoadValues(true);
     EXPECT_EQ(network.MessageTo(), "");  // the table is empty
-    network.SaveValues();
+    EXPECT_TRUE(network.SaveValues());
     EXPECT_EQ(vault.read("NETWORK.INI"), "[GENERAL]\r\nQM_MAIL=q@x\r\n");
 }
 

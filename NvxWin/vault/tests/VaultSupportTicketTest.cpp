@@ -58,7 +58,7 @@ TEST_F(SupportTicketTest, ATicketInTheLayoutLoadsAndSavesToTheSameBytes) {
     EXPECT_EQ(ticket.Symptom(), "Screen stays dark\r\nafter resume");
     EXPECT_EQ(ticket.WhenOccurs(), "at start-up");
     EXPECT_EQ(ticket.OtherComments(), "Call me\tlater");
-    ticket.SaveValues();
+    EXPECT_TRUE(ticket.SaveValues());
     EXPECT_EQ(vault.read("qmsuppt.txt"), file);
 
     // Edited values land in their places; SupportTicket shows the file of the last load.
@@ -66,7 +66,7 @@ TEST_F(SupportTicketTest, ATicketInTheLayoutLoadsAndSavesToTheSameBytes) {
     ticket.OtherComments("");
     ticket.SupportTicket("ignored");
     ticket.IsPresent(false);
-    ticket.SaveValues();
+    EXPECT_TRUE(ticket.SaveValues());
     EXPECT_EQ(vault.read("qmsuppt.txt"), Ticket("Debian GNU/Linux 12", "Fan is loud", ""));
     EXPECT_EQ(ticket.SupportTicket(), file);
     EXPECT_TRUE(ticket.IsPresent());
@@ -174,7 +174,7 @@ TEST_F(SupportTicketTest, NoTicketNoChangeAndNothingWritten) {
     ticket.LoadValues();  // no file in the Vault
     EXPECT_FALSE(ticket.IsPresent());
     ticket.Symptom("typed before any load");
-    ticket.SaveValues();
+    EXPECT_TRUE(ticket.SaveValues());  // nothing to save
     EXPECT_FALSE(vault.exists("qmsuppt.txt"));
 
     // A file that cannot be read leaves the object as it was and is not overwritten.
@@ -186,7 +186,7 @@ TEST_F(SupportTicketTest, NoTicketNoChangeAndNothingWritten) {
     }
     EXPECT_FALSE(ticket.IsPresent());
     EXPECT_EQ(ticket.Symptom(), "typed before any load");
-    ticket.SaveValues();
+    EXPECT_TRUE(ticket.SaveValues());
     EXPECT_EQ(vault.read("qmsuppt.txt"), file);
 
     // With the Vault gone a loaded ticket keeps its values.
@@ -194,7 +194,7 @@ TEST_F(SupportTicketTest, NoTicketNoChangeAndNothingWritten) {
     {
         nvx::qmvault::ScopedFaults faults(nvx::qmvault::kNotPresent);
         ticket.LoadValues();
-        ticket.SaveValues();
+        EXPECT_FALSE(ticket.SaveValues());
     }
     EXPECT_EQ(ticket.Symptom(), "S");
     EXPECT_EQ(vault.read("qmsuppt.txt"), file);

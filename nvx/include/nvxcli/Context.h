@@ -6,6 +6,7 @@
 #include "nvxcli/Arguments.h"
 #include "nvxcli/ExitCodes.h"
 #include "nvxcli/Output.h"
+#include "nvxwin/TextIds.h"
 #include "nvxwin/vault/INVXVAULTInfo.h"
 
 namespace nvxcli {
@@ -40,7 +41,7 @@ void StopIfCancelled();
 // A Vault value (Latin-1) for the terminal (UTF-8).
 std::string Shown(const std::string& vaultText);
 
-// The program's text `number` in the user's language, with LF line ends.
+// The program's text `number` (nvxwin::txt::k...) in the user's language, with LF line ends.
 std::string Text(long number);
 
 }  // namespace nvxcli

@@ -15,6 +15,6 @@ std::string RunOnceCommand(const std::string& reason);
 // Writes the RunOnce entry for "UPDATE_ST" or "UPDATE_BIOS" (nothing for another reason) and
 // asks the computer to restart. False when the restart could not be asked for (the restart
 // command failed, or the system-support library is missing).
-bool ScheduleRestart(const std::string& reason);
+[[nodiscard]] bool ScheduleRestart(const std::string& reason);
 
 }  // namespace nvxwin

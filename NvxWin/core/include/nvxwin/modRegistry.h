@@ -20,8 +20,8 @@ using RegistryValue = std::variant<std::string, std::int32_t, std::vector<std::u
 // Writes a value of type 1 (the text and one zero byte), 4 (the number) or 3 (the bytes).
 // Gives the write's result code; ERROR_INVALID_PARAMETER (87) for another type code or a value
 // that does not fit the type.
-std::int32_t SetTypedValue(HKEY key, const std::string& valueName, std::int32_t type,
-                           const RegistryValue& value);
+[[nodiscard]] std::int32_t SetTypedValue(HKEY key, const std::string& valueName, std::int32_t type,
+                                         const RegistryValue& value);
 
 // Reads a value into `type` and `value`: a type-1 value is the stored text including its zero
 // byte when one is stored. Gives the result code of the last read, -1 for a value of another
@@ -30,8 +30,8 @@ std::int32_t QueryTypedValue(HKEY key, const std::string& valueName, std::int32_
                              RegistryValue& value);
 
 // Creates (or opens) the key path below `root` and writes `text` as a type-1 value.
-std::int32_t SetKeyValue(HKEY root, const std::string& keyPath, const std::string& valueName,
-                         const std::string& text);
+[[nodiscard]] std::int32_t SetKeyValue(HKEY root, const std::string& keyPath, const std::string& valueName,
+                                       const std::string& text);
 
 // The type-1 value at the key path without its terminating zero, or `defaultValue` when the key
 // or the value is missing or the value is not text.
@@ -39,13 +39,14 @@ std::string GetKeyValue(HKEY root, const std::string& keyPath, const std::string
                         const std::string& defaultValue);
 
 // The program's settings: HKEY_LOCAL_MACHINE\Software\Quorvan-Miradex[\product][\section].
-std::int32_t WriteSetting(const std::string& product, const std::string& section,
-                          const std::string& valueName, const std::string& text);
+[[nodiscard]] std::int32_t WriteSetting(const std::string& product, const std::string& section,
+                                        const std::string& valueName, const std::string& text);
 std::string ReadSetting(const std::string& product, const std::string& section, const std::string& valueName,
                         const std::string& defaultValue);
 
-// Writes a text value under HKEY_CURRENT_USER, creating the key path; failures are ignored.
-void WriteUserString(const std::string& keyPath, const std::string& valueName, const std::string& text);
+// Writes a text value under HKEY_CURRENT_USER, creating the key path; false when that fails.
+[[nodiscard]] bool WriteUserString(const std::string& keyPath, const std::string& valueName,
+                                   const std::string& text);
 
 // True when the browser always dials: EnableAutoDial is 1 and NoNetAutoDial is 0 (missing
 // values count as 0; a binary value counts only when it is exactly 4 bytes).

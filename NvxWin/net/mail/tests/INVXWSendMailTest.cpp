@@ -52,7 +52,7 @@ struct SendMailFixture : ::testing::Test {
         std::filesystem::current_path(dir.path());
         nvx::test::WriteFile(dir / "smbios.bin", nvx::smbios::testing::NotebookOfTheMaker().Dump());
         vault.write("qmsuppt.txt", kTicket);
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0");
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "0"), 0);
         mail.Progress = [this](int p) { progress.push_back(p); };
     }
     void TearDown() override {
@@ -147,7 +147,7 @@ TEST_F(SendMailFixture, SubjectReadsRightInEveryLanguage) {
     for (std::int16_t language = 0; language < kLanguageCount; ++language) {
         SetLanguageIndex(language);
         ASSERT_TRUE(Send()) << mail.ErrorDescription();
-        const std::string notAvailable = LoadText(1720);
+        const std::string notAvailable = LoadText(txt::kMsgNotAvailable);
         char name[16];
         std::snprintf(name, sizeof name, "%04d.eml", language + 1);
         const auto received = nvx::test::ReadReceivedMail(dir / "mail" / name, dir / "read");
@@ -175,8 +175,8 @@ TEST_F(SendMailFixture, ConnectionFailuresAndCancel) {
 
     auto ras = std::make_shared<nvx::ras::FakeRasBackend>();
     nvx::ras::SetRasBackend(ras);
-    WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "1");
-    WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "");
+    EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", "1"), 0);
+    EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", ""), 0);
     EXPECT_FALSE(Send());
     EXPECT_EQ(mail.ErrorCode(), -4);
     EXPECT_EQ(mail.ErrorDescription(), "RAS : (0) ");

@@ -4,13 +4,15 @@
 // Every text the program shows has a text number (1000..1854). The table holds nine language
 // blocks of the same texts; text number N of the current language is the string resource
 // N - 1000 + 5000 x LanguageIndex(). Resources 65000..65008 hold the point size of the window font
-// of each language. Texts are UTF-8.
+// of each language. Texts are UTF-8. Code names the numbers: LoadText(txt::kButtonOK), not 1600.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "nvxwin/TextIds.h"
 
 namespace nvxwin {
 

@@ -77,7 +77,7 @@ TEST_F(ShellWorld, SupportWindowsRunTheIdentificationAtEachOpening) {
 TEST_F(ShellWorld, WithoutIdentificationBothWindowsSayNotAvailableInTheUsersLanguage) {
     nvx::test::WriteFile(dir / "smbios.bin", "");  // no SMBIOS tables to read
     SetLanguageIndex(kFrench);
-    const QString notAvailable = QString::fromStdString(LoadText(1720));
+    const QString notAvailable = QString::fromStdString(LoadText(txt::kMsgNotAvailable));
     frmSuppInfo info;
     EXPECT_EQ(info.txtIdentification->text(), notAvailable);
     frmSuppInfoMERIDIAN notebook;

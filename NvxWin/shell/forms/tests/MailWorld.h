@@ -66,8 +66,8 @@ struct MailWorld : ShellWorld {
     }
 
     void ConnectionSetting(const std::string& type, const std::string& phonebook) {
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", type);
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", phonebook);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", type), 0);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", phonebook), 0);
     }
     void Network(const std::string& smtp, const std::string& from = "owner@example.org",
                  const std::string& to = "support@example.com") {

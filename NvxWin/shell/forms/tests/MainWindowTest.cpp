@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <stdexcept>
+#include <vector>
 
 #include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/frmMain.h"
@@ -159,32 +160,46 @@ TEST_F(MainWindowTest, CannotBeMadeSmallerThan640By420) {
     EXPECT_EQ(main->windowTitle().toStdString(), "Norvex for Windows");
 }
 
-TEST_F(MainWindowTest, CommandsStillToComeSayNotAvailableYet) {
+TEST_F(MainWindowTest, EachButtonAndMenuItemRunsItsCommand) {
     DemoVault();
     Load();
     main->ShowST();
+    const LaterCommand all[] = {LaterCommand::SendSupportTicket, LaterCommand::UpdateSupportTicket,
+                                LaterCommand::BIOSDownload,      LaterCommand::BIOSUpdate,
+                                LaterCommand::BIOSInfo,          LaterCommand::PackageUpdate,
+                                LaterCommand::PackageInfo};
+    std::vector<LaterCommand> ran;
+    for (LaterCommand command : all)
+        SetCommandHandler(command, [&ran, command](frmMain&) { ran.push_back(command); });
     struct Case {
         std::function<void()> click;
-        const char* title;
+        LaterCommand command;
     };
     const Case cases[] = {
-        {[&] { main->tbrMenu_ButtonClick(3); }, "Send via e-mail"},
-        {[&] { main->mnuST_Click(3); }, "Send via e-mail"},
-        {[&] { main->mnuST_Click(4); }, "Update Support Ticket"},
-        {[&] { main->tbrMenu_ButtonClick(7); }, "Download BIOS"},
-        {[&] { main->mnuBIOS_Click(2); }, "Update BIOS"},
-        {[&] { main->mnuBIOS_Click(3); }, "BIOS Info"},
-        {[&] { main->mnuNvx_Click(1); }, "Norvex in the QM Utility Partition"},
-        {[&] { main->mnuNvx_Click(2); }, "Norvex Info"},
+        {[&] { main->tbrMenu_ButtonClick(tbrMenuButton::kSendMail); }, LaterCommand::SendSupportTicket},
+        {[&] { main->mnuST_Click(mnuSTItem::kSendMail); }, LaterCommand::SendSupportTicket},
+        {[&] { main->mnuST_Click(mnuSTItem::kUpdate); }, LaterCommand::UpdateSupportTicket},
+        {[&] { main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSDownload); }, LaterCommand::BIOSDownload},
+        {[&] { main->mnuBIOS_Click(mnuBIOSItem::kDownload); }, LaterCommand::BIOSDownload},
+        {[&] { main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSUpdate); }, LaterCommand::BIOSUpdate},
+        {[&] { main->mnuBIOS_Click(mnuBIOSItem::kUpdate); }, LaterCommand::BIOSUpdate},
+        {[&] { main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSInfo); }, LaterCommand::BIOSInfo},
+        {[&] { main->mnuBIOS_Click(mnuBIOSItem::kInfo); }, LaterCommand::BIOSInfo},
+        {[&] { main->mnuNvx_Click(mnuNvxItem::kUpdate); }, LaterCommand::PackageUpdate},
+        {[&] { main->mnuNvx_Click(mnuNvxItem::kInfo); }, LaterCommand::PackageInfo},
     };
     for (const auto& c : cases) {
-        ui->messages.clear();
+        ran.clear();
         c.click();
-        ASSERT_EQ(ui->messages.size(), 1u) << c.title;
-        EXPECT_EQ(ui->messages[0].prompt, kNotAvailableYet);
-        EXPECT_EQ(ui->messages[0].title, c.title);
-        EXPECT_EQ(ui->messages[0].style, ui::vbInformation);
+        EXPECT_EQ(ran, std::vector<LaterCommand>{c.command}) << static_cast<int>(c.command);
     }
+    for (LaterCommand command : all) SetCommandHandler(command, {});
+
+    // Without its handler a command is not silently skipped: the user sees why nothing happens.
+    main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_NE(ui->messages[0].prompt.find("has no handler"), std::string::npos) << ui->messages[0].prompt;
+    EXPECT_EQ(ui->messages[0].style, ui::vbInformation);
     EXPECT_EQ(wsp->shutdowns, 0);
     EXPECT_TRUE(main->isVisible());
 }

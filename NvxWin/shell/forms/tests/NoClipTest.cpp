@@ -258,7 +258,7 @@ struct NoClip : ShellWorld {
 // LAN (the proxy rows shown).
 TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
     for (const char* connectionType : {"1", "0"}) {
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", connectionType);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", connectionType), 0);
         const std::string connection = connectionType == std::string("1") ? "dial-up" : "lan";
         for (int language = 0; language < kLanguageCount; ++language) {
             const std::string name = kLanguageNames[language];
@@ -287,10 +287,14 @@ TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
 TEST_F(NoClip, MessageBoxesFitInEveryLanguage) {
     ui::SetUi(ui::MakeQtUiServices());
     const std::pair<std::vector<long>, int> boxes[] = {
-        {{1706, 1756, 1707}, ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation},
-        {{1745, 1746, 1747, 1748, 1749, 1750}, ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation},
-        {{1757, 1758, 1759}, ui::vbYesNo | ui::vbDefaultButton2 | ui::vbExclamation},
-        {{1702, 1703}, ui::vbOKOnly | ui::vbCritical},
+        {{txt::kMsgRestartNeeded, txt::kMsgSaveFilesFirst, txt::kMsgContinue},
+         ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation},
+        {{txt::kMsgDialUpTakesLong, txt::kMsgEstimatedTime, txt::kMsgEstimate28k, txt::kMsgEstimate33k,
+          txt::kMsgEstimate56k, txt::kMsgProceed},
+         ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation},
+        {{txt::kMsgExplorerUsesModem, txt::kMsgSwitchExplorerToLAN, txt::kMsgClickCancelOnModemBox},
+         ui::vbYesNo | ui::vbDefaultButton2 | ui::vbExclamation},
+        {{txt::kMsgMissingOptions, txt::kMsgPressChangeSettings}, ui::vbOKOnly | ui::vbCritical},
     };
     for (int language = 0; language < kLanguageCount; ++language) {
         SetLanguageIndex(static_cast<std::int16_t>(language));
@@ -307,7 +311,7 @@ TEST_F(NoClip, MessageBoxesFitInEveryLanguage) {
                     ADD_FAILURE() << kLanguageNames[language] << " " << name << ": " << problem;
                 box->close();
             });
-            ui::Ui().MsgBox(prompt, style, LoadText(1500));
+            ui::Ui().MsgBox(prompt, style, LoadText(txt::kTitleError));
         }
     }
 }

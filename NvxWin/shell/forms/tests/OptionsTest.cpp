@@ -39,8 +39,8 @@ struct OptionsTest : testing::ShellWorld {
         vault.write("NETWORK.INI", ini);
     }
     void Connection(const std::string& type, const std::string& phonebook) {
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", type);
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", phonebook);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", type), 0);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", phonebook), 0);
     }
     static bool Editable(const QLineEdit* field) {
         return field->isEnabled() &&

@@ -188,7 +188,7 @@ TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
         ui->messages.clear();
         shown.clear();
         wsp->shutdowns = 0;
-        WriteUserString(kRunOnce, "NvxWin", "");
+        EXPECT_TRUE(WriteUserString(kRunOnce, "NvxWin", ""));
         onUpdateBIOS = [&](frmUpdateBIOS& d) { (c.cancelChoice ? d.CancelButton : d.OKButton)->click(); };
         onDownload = [&](frmBIOSDownLoad& d) { (c.cancelDialog ? d.CancelButton : d.OKButton)->click(); };
         progressCancelled = c.cancelled;

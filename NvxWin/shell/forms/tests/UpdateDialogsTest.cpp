@@ -96,7 +96,7 @@ TEST_F(UpdateWorld, ProxySettingSplitsAtTheFirstColon) {
           Case{"a:b:c", "a", "b:c"}, Case{":3128", "", "3128"}, Case{"", "", ""}}) {
         VaultInfo().VaultNetwork()->LoadValues(false);
         VaultInfo().VaultNetwork()->ProxyServer(c.setting);
-        VaultInfo().VaultNetwork()->SaveValues();
+        EXPECT_TRUE(VaultInfo().VaultNetwork()->SaveValues());
         frmBIOSDownLoad d;
         EXPECT_EQ(d.txtProxy->text().toStdString(), c.proxy) << c.setting;
         EXPECT_EQ(d.txtPort->text().toStdString(), c.port) << c.setting;
@@ -130,7 +130,7 @@ TEST_F(UpdateWorld, ChangeSettingsShowsTheOptionsAndThenTheNewSettings) {
     ASSERT_FALSE(DialUpLayout(d));
     onOptions = [](frmOptions&) {
         ConnectionType("1");
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "Office ISP");
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "Office ISP"), 0);
     };
     d.cmdChangeSettings->click();
     EXPECT_EQ(shown, std::vector<std::string>{"frmOptions"});
@@ -152,10 +152,10 @@ TEST_F(UpdateWorld, MissingSettingsKeepTheDialogOpen) {
         ui->messages.clear();
         actions.clear();
         ConnectionType(c.type);
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", c.phonebook);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", c.phonebook), 0);
         VaultInfo().VaultNetwork()->LoadValues(false);
         VaultInfo().VaultNetwork()->MasterCatalogURL(c.url);
-        VaultInfo().VaultNetwork()->SaveValues();
+        EXPECT_TRUE(VaultInfo().VaultNetwork()->SaveValues());
         frmBIOSDownLoad d;
         d.show();
         d.OKButton->click();
@@ -176,7 +176,7 @@ TEST_F(UpdateWorld, MissingSettingsKeepTheDialogOpen) {
 TEST_F(UpdateWorld, DialUpTimeWarningComesOnlyBeforeThePackageDownload) {
     DemoVault();
     ConnectionType("1");
-    WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "Office ISP");
+    EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "Office ISP"), 0);
     const std::string warning =
         "This operation through dial-up connection may take too long.\r\n\r\nEstimated time:\r\n"
         "28.8 Kbps connection = 45 minutes\r\n33.6 Kbps connection = 35 minutes\r\n"
@@ -220,7 +220,7 @@ TEST_F(UpdateWorld, AutoDialQuestionOnlyOnTheOldWindowsFamilyWithALan) {
         ASSERT_EQ(nvx::registry::RegCreateKeyEx(nvx::registry::HKEY_CURRENT_USER, internet, 0, nullptr, 0,
                                                 0x3F, nullptr, &key, nullptr),
                   0);
-        SetTypedValue(key, name, 4, value);
+        EXPECT_EQ(SetTypedValue(key, name, 4, value), 0);
         nvx::registry::RegCloseKey(key);
     };
     store("EnableAutoDial", 1);
@@ -254,7 +254,7 @@ TEST_F(UpdateWorld, AutoDialQuestionOnlyOnTheOldWindowsFamilyWithALan) {
     }
 
     ConnectionType("1");
-    WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "Office ISP");
+    EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "Office ISP"), 0);
     store("NoNetAutoDial", 0);
     ui->messages.clear();
     frmBIOSDownLoad dialUp;
@@ -310,8 +310,9 @@ TEST_F(UpdateWorld, UpdateBiosChoiceStartsOnDownloadAndForcesClearingOnTheNotebo
 }
 
 TEST_F(UpdateWorld, PasswordWindowTakesItsCaptionAndMasksWithStars) {
-    for (const auto& [caption, title] : {std::pair<std::int16_t, const char*>{1505, "Update Support Ticket"},
-                                         std::pair<std::int16_t, const char*>{1509, "Update BIOS"}}) {
+    for (const auto& [caption, title] :
+         {std::pair<std::int16_t, const char*>{txt::kTitleUpdateSupportTicket, "Update Support Ticket"},
+          std::pair<std::int16_t, const char*>{txt::kTitleUpdateBIOS, "Update BIOS"}}) {
         frmBIOSPwd window;
         window.FormCaption = caption;
         window.show();  // loads

@@ -71,7 +71,7 @@ struct UpdateWorld : ShellWorld {
         ConnectionType("0");
     }
     static void ConnectionType(const std::string& type) {
-        WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", type);
+        EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", type), 0);
     }
     void Desktop() const { Machine(nvx::smbios::testing::DesktopOfTheMaker()); }
 

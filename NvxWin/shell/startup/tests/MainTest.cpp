@@ -158,7 +158,7 @@ TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
 // The Vault refusal says what is wrong with the folder, so that a read-only Vault or an empty
 // mount point is not taken for a machine without a utility partition.
 TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
-    const std::string refusal = LoadText(1701) + "\r\n\r\n";
+    const std::string refusal = LoadText(txt::kMsgNoUtilityPartition) + "\r\n\r\n";
     struct Case {
         const char* name;
         std::function<std::shared_ptr<void>()> prepare;
@@ -218,8 +218,10 @@ TEST_F(StartupTest, TheSplashSpeaksTheUsersLanguage) {
     nvx::test::ScopedEnv german{"LANG", "de_DE.UTF-8"};
     frmSplash splash;
     EXPECT_EQ(LanguageIndex(), kGerman);
-    EXPECT_EQ(splash.lblInfo->text().toStdString(), LoadText(1716) + " " + LoadText(1717));
-    EXPECT_EQ(splash.lblWarning->text().toStdString(), LoadText(1718) + " " + LoadText(1719));
+    EXPECT_EQ(splash.lblInfo->text().toStdString(),
+              LoadText(txt::kMsgToolPartOfNorvex) + " " + LoadText(txt::kMsgNorvexDescription));
+    EXPECT_EQ(splash.lblWarning->text().toStdString(),
+              LoadText(txt::kMsgWarningLabel) + " " + LoadText(txt::kMsgSupportedComputersOnly));
     EXPECT_EQ(splash.lblText->text().toStdString(), "for Windows");
     EXPECT_FALSE(splash.IsOk);
     clock.Advance(milliseconds(2999));

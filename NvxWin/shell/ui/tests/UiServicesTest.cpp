@@ -17,6 +17,7 @@
 #include "nvxwin/ui/ScriptedUi.h"
 
 using namespace nvxwin::ui;
+namespace txt = nvxwin::txt;
 
 namespace {
 QApplication& App() {
@@ -115,11 +116,11 @@ struct LanguageReset {
 TEST(QtUiServices, MessageBoxButtonsSpeakTheUsersLanguage) {
     LanguageReset reset;
     const std::pair<int, std::vector<long>> styles[] = {
-        {vbOKOnly | vbCritical, {1600}},
-        {vbOKCancel | vbInformation, {1600, 1601}},
-        {vbYesNo | vbDefaultButton2 | vbInformation, {1800, 1801}},
-        {vbYesNo | vbDefaultButton2 | vbExclamation, {1800, 1801}},
-        {vbYesNoCancel | vbDefaultButton3 | vbInformation, {1800, 1801, 1601}},
+        {vbOKOnly | vbCritical, {txt::kButtonOK}},
+        {vbOKCancel | vbInformation, {txt::kButtonOK, txt::kButtonCancel}},
+        {vbYesNo | vbDefaultButton2 | vbInformation, {txt::kWordYes, txt::kWordNo}},
+        {vbYesNo | vbDefaultButton2 | vbExclamation, {txt::kWordYes, txt::kWordNo}},
+        {vbYesNoCancel | vbDefaultButton3 | vbInformation, {txt::kWordYes, txt::kWordNo, txt::kButtonCancel}},
     };
     for (int language = 0; language < nvxwin::kLanguageCount; ++language) {
         nvxwin::SetLanguageIndex(static_cast<std::int16_t>(language));

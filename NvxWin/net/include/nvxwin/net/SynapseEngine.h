@@ -27,7 +27,7 @@ public:
     SynapseEngine& operator=(const SynapseEngine&) = delete;
 
     // False when the engine no longer reads its input.
-    bool Send(const nvx::synapse::Message& message);
+    [[nodiscard]] bool Send(const nvx::synapse::Message& message);
 
     // Blocks at most `maxWait` until the engine writes something, then hands every whole message
     // that has arrived to `handler` (lines that are not valid messages are dropped). False once the

@@ -18,7 +18,7 @@ public:
     // Writes "NETWORK.INI" rebuilt from the text of the last load, then the registry values.
     // False when the file could not be read or written; LastError then says why, and neither
     // the file nor the registry has changed.
-    bool SaveValues();
+    [[nodiscard]] bool SaveValues();
     // Why the last SaveValues failed, for the user; empty after a success.
     const std::string& LastError() const { return lastError_; }
 

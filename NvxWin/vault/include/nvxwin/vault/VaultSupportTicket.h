@@ -17,7 +17,7 @@ public:
     // Writes nothing unless a load has found the file: a ticket never read has no preamble or
     // trailer to keep. False when it could not be written, or when the loaded file's sections
     // were out of order (it is never overwritten then); LastError then says why.
-    bool SaveValues();
+    [[nodiscard]] bool SaveValues();
     // Schedules the off-line diagnostics run that refreshes the ticket. `ComputerType` is the
     // SystemType of VaultSystem; "vaultconf.ini" is edited unless it is "MERIDIAN". False when
     // the Vault is absent or a file could not be read or written; then nothing is scheduled.

@@ -24,7 +24,7 @@ public:
     // created empty) to the Vault file pathName (empty: the stored szPathName), replacing it.
     // False when the Vault is absent, the local file cannot be read, or the Vault file cannot be
     // opened, written or closed (the old Vault file then stays as it was).
-    bool putFile(const std::string& osPathName = {}, const std::string& pathName = {});
+    [[nodiscard]] bool putFile(const std::string& osPathName = {}, const std::string& pathName = {});
 
     // Deletes the Vault file pathName (empty: the stored szPathName); true when it was deleted.
     bool delFile(const std::string& pathName = {});

@@ -32,8 +32,8 @@ public:
     // `localAddress` is the address to connect from (empty: any).
     bool Connect(const std::string& server, const std::string& localAddress, const std::string& port);
     // Sends `body` (the bytes of a text, any line ends) as a text/plain message.
-    bool Send(const std::string& body, const std::string& from, const std::string& to,
-              const std::string& subject);
+    [[nodiscard]] bool Send(const std::string& body, const std::string& from, const std::string& to,
+                            const std::string& subject);
     // Says QUIT, waiting two seconds at most (QueryAction may cut that short), and closes the
     // connection. The results of the last Connect or Send stay as they were.
     void Disconnect();

@@ -23,7 +23,7 @@ public:
     HashingFileWriter& operator=(const HashingFileWriter&) = delete;
 
     // Writes a piece and queues it for hashing; false when the write failed (errno in Error()).
-    bool Write(std::string_view piece);
+    [[nodiscard]] bool Write(std::string_view piece);
     // Hashes what is queued and gives the SHA-256 of everything written.
     std::string Finish();
     int Error() const { return error_; }

@@ -28,7 +28,7 @@ struct ClassKey {
 };
 
 // Writes the keys in order; false when the registry refuses any of them.
-bool WriteClassKeys(const std::vector<ClassKey>& keys);
+[[nodiscard]] bool WriteClassKeys(const std::vector<ClassKey>& keys);
 // Deletes each key below HKEY_CLASSES_ROOT with everything below it; absent keys are fine.
 bool DeleteClassTrees(const std::vector<std::string>& paths);
 

@@ -11,13 +11,13 @@
 namespace nvx::files {
 
 // 0 on success, otherwise the errno of the step that failed (nothing is left behind then).
-int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode);
+[[nodiscard]] int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode);
 
 // True for the name of a temporary file that ReplaceFile left when it was killed.
 bool IsAbandonedTemporary(std::string_view name);
 
 // Writes all of `bytes` to `fd`, going on after short writes and interruptions; false (errno set)
 // when the descriptor takes no more.
-bool WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace nvx::files

@@ -25,8 +25,8 @@ public:
 
     // True when the ticket was sent (ErrorCode 0). Never throws: a failure sets ErrorCode and
     // ErrorDescription.
-    bool SendMail(const VaultNetwork& pNetworkInfo, const VaultSupportTicket& pSupportTicket,
-                  const VaultSystem& pVaultSystem);
+    [[nodiscard]] bool SendMail(const VaultNetwork& pNetworkInfo, const VaultSupportTicket& pSupportTicket,
+                                const VaultSystem& pVaultSystem);
 
     std::int32_t ErrorCode() const { return errorCode_; }
     void ErrorCode(std::int32_t) {}

@@ -1,6 +1,7 @@
 #pragma once
 // What every window of the shell shares: twips, localized and Vault texts, the designer's marks
 // that LocalizeForm reads, and the modal show that tests can take over.
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <cmath>
@@ -47,6 +48,16 @@ std::string ToVaultLines(const QString& text);
 // The designer's marks: the text numbers that LocalizeForm translates.
 void SetTag(QObject* control, const QString& tag);
 void SetToolTipText(QObject* control, const QString& number);
+
+// A control as the designer placed it: its name, the text number of its caption, its place.
+template <typename Control>
+Control* NewControl(QWidget* parent, const char* name, const char* tag, const QRect& geometry) {
+    auto* control = new Control(parent);
+    control->setObjectName(name);
+    SetTag(control, tag);
+    control->setGeometry(geometry);
+    return control;
+}
 
 // Shows a dialog modally and gives its result. A test installs a hook that receives the dialog,
 // already shown, in place of the modal loop; the dialog is closed when the hook returns.

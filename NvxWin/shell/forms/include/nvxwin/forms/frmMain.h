@@ -35,6 +35,51 @@ private:
     std::vector<QAction*> buttons_;
 };
 
+// The indexes of the main window's toolbar buttons and menu items, numbered as the designer
+// placed them: the arrays and Buttons() keep that numbering, separators and gaps included.
+struct tbrMenuButton {
+    enum : int {
+        kView = 1,
+        kComments = 2,
+        kSendMail = 3,
+        kSaveAs = 4,
+        kPrint = 5,  // 6 is a separator
+        kBIOSDownload = 7,
+        kBIOSUpdate = 8,
+        kBIOSInfo = 9,  // 10 is a separator
+        kSupportInfo = 11,
+    };
+};
+inline constexpr int kTbrLogoButton = 1;  // the product logo, tbrLogo's only button
+
+struct mnuMainItem {  // the menu bar
+    enum : int { kSupportTicket = 1, kBIOS = 2, kNorvex = 3, kSupportInfo = 4, kTools = 5, kHelp = 6 };
+};
+struct mnuSTItem {  // the Support Ticket menu; 8 and 11 are separators, 6 and 7 unused
+    enum : int {
+        kView = 1,
+        kComments = 2,
+        kSendMail = 3,
+        kUpdate = 4,
+        kSaveAs = 5,
+        kPrintSetup = 9,
+        kPrint = 10,
+        kExit = 12
+    };
+};
+struct mnuBIOSItem {
+    enum : int { kDownload = 1, kUpdate = 2, kInfo = 3 };
+};
+struct mnuNvxItem {
+    enum : int { kUpdate = 1, kInfo = 2 };
+};
+struct mnuToolsItem {  // 1 is unused
+    enum : int { kOptions = 2 };
+};
+struct mnuHelpItem {  // 2 is a separator
+    enum : int { kReadme = 1, kAbout = 3 };
+};
+
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:

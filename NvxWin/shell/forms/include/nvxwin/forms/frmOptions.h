@@ -4,6 +4,7 @@
 // proxy and port can be changed only when the settings allow full editing. OK saves the values
 // as they are.
 #include <QDialog>
+#include <string>
 
 class QComboBox;
 class QGroupBox;
@@ -40,6 +41,13 @@ public:
     static void ResetFullEditFlag();  // a fresh run of the program, for tests
 
 private:
+    void BuildWidgets();
+    void Wire();
+    void LoadSettings();
+    void LoadPhonebookEntries();
+    void ShowProxy(const std::string& proxy);  // "host:port" as stored
+    void ShowConnectionType(const std::string& type);
+    void SelectPhonebookEntry(const QString& stored);
     void SetEditable(QLineEdit* field, bool editable);
 };
 
