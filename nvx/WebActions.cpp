@@ -93,7 +93,8 @@ int SendTicket(const Context& context, std::string& text) {
     auto& info = context.info;
     context.out.Step(Text(nvxwin::txt::kTitleSendByMail));
     context.out.TransferSize(static_cast<double>(info.VaultSupportTicket()->SupportTicket().size()));
-    mail.SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem());
+    // The error code tells a cancel from a failure; the result alone does not.
+    static_cast<void>(mail.SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem()));
     switch (mail.ErrorCode()) {
         case INVXWSendMail::kSent:
             text.clear();

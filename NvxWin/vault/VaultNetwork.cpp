@@ -47,14 +47,24 @@ bool VaultNetwork::SaveValues() {
         lastError_ = unreadReason_;
         return false;
     }
-    fileText_ = RewriteKeyLines(fileText_, table_);
-    if (!vaulttext::WriteWhole(kFileName, fileText_, lastError_))
+    const std::string savedText = fileText_;
+    std::string newText = RewriteKeyLines(fileText_, table_);
+    if (!vaulttext::WriteWhole(kFileName, newText, lastError_))
         return false;
-    // The connection choice is written once the file has taken the rest, so a save that fails
-    // leaves all the options as they were.
+    fileText_ = std::move(newText);
+    // The connection choice goes to the registry once the file has taken the rest. When the
+    // registry refuses it, the file and the type are put back, so a failed save changes none of
+    // the options.
+    const std::string savedType = ReadSetting(kProduct, kSection, "Type", "");
     if (WriteSetting(kProduct, kSection, "Type", connectionType_) != 0 ||
         WriteSetting(kProduct, kSection, "Phonebook", phonebook_) != 0) {
         lastError_ = "The connection type and dial-up entry could not be written to the registry.";
+        static_cast<void>(WriteSetting(kProduct, kSection, "Type", savedType));  // as far as it goes
+        std::string restoreError;
+        if (vaulttext::WriteWhole(kFileName, savedText, restoreError))
+            fileText_ = savedText;
+        else
+            lastError_ += " NETWORK.INI keeps the new values: " + restoreError;
         return false;
     }
     return true;

@@ -65,10 +65,14 @@ TEST_F(VaultNetworkTest, LoadsKeysAndTheRegistryChoice) {
 TEST_F(VaultNetworkTest, ARegistryThatCannotTakeTheConnectionChoiceFailsTheSave) {
     VaultNetwork network = Loaded(kAllKeys);
     network.ConnectionType("0");
+    network.SMTPServer("relay.example.net:2525");
     const auto blocked = dir.write("a-file", "x");  // the machine hive's folder lies below a file
     nvx::test::ScopedEnv machine("NVX_REGISTRY", (blocked / "machine").string());
     EXPECT_FALSE(network.SaveValues());
     EXPECT_NE(network.LastError().find("registry"), std::string::npos) << network.LastError();
+    // A failed save changes none of the options: the file keeps its old values too.
+    EXPECT_EQ(vault.read("NETWORK.INI"), kAllKeys);
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(VaultNetworkTest, SavingChangesOnlyTheAssignedLines) {
