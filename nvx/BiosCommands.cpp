@@ -24,17 +24,9 @@ std::string VersionsText(const nlohmann::json& versions) {
 }
 
 int Info(Context& context) {
-    std::string text;
-    int code = kDone;
-    if (!context.args.Has("--offline")) {
-        RequireSettings(context, nvxwin::SettingsUse::Web);
-        code = RunTransfer(context, nvxwin::WebTransferFor(false, false), text);
-    }
-    const nlohmann::json versions = Versions(context);
-    if (code == kDone || code == kNotAvailable)
-        context.out.Text(VersionsText(versions));
-    context.out.Result(code, code == kNotAvailable ? "" : text, {{"bios", versions}});
-    return code;
+    return VersionInfo(
+        context, nvxwin::WebTransferFor(false, false), "bios", [&] { return Versions(context); },
+        VersionsText);
 }
 
 int Download(Context& context) {

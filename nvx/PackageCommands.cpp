@@ -15,19 +15,13 @@ nlohmann::json Versions(const Context& context) {
 }
 
 int Info(Context& context) {
-    std::string text;
-    int code = kDone;
-    if (!context.args.Has("--offline")) {
-        RequireSettings(context, nvxwin::SettingsUse::Web);
-        code = RunTransfer(context, nvxwin::WebTransferFor(true, false), text);
-    }
-    const nlohmann::json versions = Versions(context);
-    if (code == kDone || code == kNotAvailable)
-        context.out.Text("Package in the Vault:  " + versions["vault"].get<std::string>() +
-                         "\nPackage on the web:    " + versions["web"].get<std::string>() + " (" +
-                         versions["web_size"].get<std::string>() + ")");
-    context.out.Result(code, code == kNotAvailable ? "" : text, {{"package", versions}});
-    return code;
+    return VersionInfo(
+        context, nvxwin::WebTransferFor(true, false), "package", [&] { return Versions(context); },
+        [](const nlohmann::json& versions) {
+            return "Package in the Vault:  " + versions["vault"].get<std::string>() +
+                   "\nPackage on the web:    " + versions["web"].get<std::string>() + " (" +
+                   versions["web_size"].get<std::string>() + ")";
+        });
 }
 
 int Update(Context& context) {

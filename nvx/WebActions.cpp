@@ -86,6 +86,22 @@ int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std
     }
 }
 
+int VersionInfo(Context& context, const nvxwin::WebTransfer& check, const char* key,
+                const std::function<nlohmann::json()>& versions,
+                const std::function<std::string(const nlohmann::json&)>& describe) {
+    std::string text;
+    int code = kDone;
+    if (!context.args.Has("--offline")) {
+        RequireSettings(context, nvxwin::SettingsUse::Web);
+        code = RunTransfer(context, check, text);
+    }
+    const nlohmann::json found = versions();
+    if (code == kDone || code == kNotAvailable)
+        context.out.Text(describe(found));
+    context.out.Result(code, code == kNotAvailable ? "" : text, {{key, found}});
+    return code;
+}
+
 int SendTicket(const Context& context, std::string& text) {
     INVXWSendMail mail;
     mail.QueryAction = CancelQuestion();

@@ -1,6 +1,7 @@
 #pragma once
 // The web actions of the commands: a BIOS or package transfer and the e-mail, each with the
 // progress shown and SIGINT/SIGTERM as its Cancel button, and the settings check before them.
+#include <functional>
 #include <string>
 
 #include "nvxcli/Context.h"
@@ -18,6 +19,12 @@ void RequireSettings(const Context& context, nvxwin::SettingsUse use);
 // package download `installerCommandLine` is the installer to run.
 int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std::string& text,
                 std::string* installerCommandLine = nullptr);
+
+// BIOS Info and Package info: the web check (none with --offline), then the versions the models
+// now hold, as `describe` words them and as JSON under `key`. Gives the exit code.
+int VersionInfo(Context& context, const nvxwin::WebTransfer& check, const char* key,
+                const std::function<nlohmann::json()>& versions,
+                const std::function<std::string(const nlohmann::json&)>& describe);
 
 // Sends the support ticket; the exit code, `text` the closing text.
 int SendTicket(const Context& context, std::string& text);
