@@ -89,9 +89,11 @@ std::mutex& SnapshotMutex() {
     return mutex;
 }
 
+// An object, not a pointer left to the end: a component module that links the registry and is
+// unloaded must free its snapshots with it, or each load of the module leaks a hive's worth.
 std::map<std::string, KeptSnapshot>& Snapshots() {
-    static auto* kept = new std::map<std::string, KeptSnapshot>;
-    return *kept;
+    static std::map<std::string, KeptSnapshot> kept;
+    return kept;
 }
 
 // A lock file made by an older version, or by another user, is made the hive owner's and 0600;
