@@ -17,10 +17,11 @@ nlohmann::json Versions(const Context& context) {
 }
 
 std::string VersionsText(const nlohmann::json& versions) {
-    return "BIOS installed:     " + versions["installed"].get<std::string>() +
-           "\nBIOS in the Vault:  " + versions["vault"].get<std::string>() +
-           "\nBIOS on the web:    " + versions["web"].get<std::string>() + " (" +
-           versions["web_size"].get<std::string>() + ")";
+    return Output::Lines(
+        {{Text(nvxwin::txt::kTipInstalledBIOSVersion), versions["installed"].get<std::string>()},
+         {Text(nvxwin::txt::kTipBIOSVersionInUtilityPartition), versions["vault"].get<std::string>()},
+         {Text(nvxwin::txt::kTipBIOSVersionOnWeb),
+          versions["web"].get<std::string>() + " (" + versions["web_size"].get<std::string>() + ")"}});
 }
 
 int Info(Context& context) {

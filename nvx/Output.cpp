@@ -1,5 +1,8 @@
 #include "nvxcli/Output.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <unistd.h>
 
 #include "nvxcli/ExitCodes.h"
@@ -59,6 +62,36 @@ std::string Output::Plain(std::string text) {
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
             plain += text[i];
     return plain;
+}
+
+std::string Output::Lines(const std::vector<std::pair<std::string, std::string>>& rows) {
+    // Columns on a terminal: one per character, two for the wide East Asian ones.
+    const auto columns = [](const std::string& text) {
+        size_t count = 0;
+        for (size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            std::uint32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (size_t k = 1; k < length && i + k < text.size(); ++k)
+                c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                              (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                              (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                              (c >= 0xFFE0 && c <= 0xFFE6);
+            count += wide ? 2 : 1;
+            i += length;
+        }
+        return count;
+    };
+    size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, columns(row.first));
+    std::string text;
+    for (const auto& [label, value] : rows) {
+        if (!text.empty())
+            text += '\n';
+        text += label + ":" + std::string(width - columns(label) + 2, ' ') + value;
+    }
+    return text;
 }
 
 void Output::Step(const std::string& text) {

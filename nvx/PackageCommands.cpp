@@ -18,9 +18,11 @@ int Info(Context& context) {
     return VersionInfo(
         context, nvxwin::WebTransferFor(true, false), "package", [&] { return Versions(context); },
         [](const nlohmann::json& versions) {
-            return "Package in the Vault:  " + versions["vault"].get<std::string>() +
-                   "\nPackage on the web:    " + versions["web"].get<std::string>() + " (" +
-                   versions["web_size"].get<std::string>() + ")";
+            return Output::Lines(
+                {{Text(nvxwin::txt::kTipNorvexVersionInstalled), versions["vault"].get<std::string>()},
+                 {Text(nvxwin::txt::kTipNorvexVersionOnWeb), versions["web"].get<std::string>() + " (" +
+                                                                 versions["web_size"].get<std::string>() +
+                                                                 ")"}});
         });
 }
 

@@ -7,6 +7,13 @@
 namespace nvxcli {
 namespace {
 
+// A label of the program's windows ("Serial Number:") without its colon: the lines add their own.
+std::string Label(long text) {
+    std::string label = Text(text);
+    while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+    return label;
+}
+
 std::string ConnectionName(const std::string& type) {
     if (type == "0")
         return "lan";
@@ -66,27 +73,26 @@ int Status(Context& context) {
         context.out.Result(kDone, "", fields);
         return kDone;
     }
-    std::string text;
-    auto line = [&](const std::string& label, const std::string& value) {
-        std::string head = label;
-        head.resize(std::max<size_t>(head.size() + 1, 30), ' ');
-        text += head + value + "\n";
+    // The labels the program's windows and tooltips have come in the user's language; the rest
+    // are nvx's own.
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {Label(nvxwin::txt::kLabelIdentification), system.Identification()},
+        {"Product", Shown(product)},
+        {"Model", Shown(model)},
+        {Label(nvxwin::txt::kLabelSerialNumber), Shown(system.SerialNumber())},
+        {Label(nvxwin::txt::kLabelServiceID), Shown(system.BornDate())},
+        {"System type", system.SystemType().empty() ? "-" : system.SystemType()},
+        {"Utility partition", vault},
+        {Text(nvxwin::txt::kTipInstalledBIOSVersion), bios.SystemVersion()},
+        {Text(nvxwin::txt::kTipBIOSVersionInUtilityPartition), bios.VAULTVersion()},
+        {Text(nvxwin::txt::kTipBIOSVersionOnWeb), bios.WebVersion()},
+        {Text(nvxwin::txt::kTipNorvexVersionInstalled), package.VAULTVersion()},
+        {Text(nvxwin::txt::kTipNorvexVersionOnWeb), package.WebVersion()},
     };
-    line(Text(nvxwin::txt::kLabelIdentification), system.Identification());
-    line("Product:", Shown(product));
-    line("Model:", Shown(model));
-    line(Text(nvxwin::txt::kLabelSerialNumber), Shown(system.SerialNumber()));
-    line(Text(nvxwin::txt::kLabelServiceID), Shown(system.BornDate()));
-    line("System type:", system.SystemType().empty() ? "-" : system.SystemType());
-    line("Utility partition:", vault);
-    line("BIOS installed:", bios.SystemVersion());
-    line("BIOS in the Vault:", bios.VAULTVersion());
-    line("BIOS on the web:", bios.WebVersion());
-    line("Package in the Vault:", package.VAULTVersion());
-    line("Package on the web:", package.WebVersion());
     for (const char* key :
          {"connection", "dialup-entry", "proxy", "port", "smtp-server", "sender", "recipient", "url"})
-        line(std::string(key) + ":", fields["connection"][key].get<std::string>());
+        rows.emplace_back(key, fields["connection"][key].get<std::string>());
+    const std::string text = Output::Lines(rows);
     context.out.Text(text);
     context.out.Result(kDone, "");
     return kDone;

@@ -80,5 +80,11 @@ TEST(OutputTest, VaultBytesThatAreNotUtf8DoNotEndTheJsonResult) {
     EXPECT_NE(Contents(s.out).find("\"sender\":\"Jos\xef\xbf\xbd\""), std::string::npos);
 }
 
+TEST(OutputTest, LinesLineUpTheValuesInTerminalColumns) {
+    // An umlaut is one column, a Japanese character two: the values start in the same column.
+    EXPECT_EQ(Output::Lines({{"Grüße", "1"}, {"BIOSの", "2"}, {"Model", "3"}}),
+              "Grüße:   1\nBIOSの:  2\nModel:   3");
+}
+
 }  // namespace
 }  // namespace nvxcli

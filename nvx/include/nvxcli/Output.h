@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nvxcli {
 
@@ -36,6 +38,9 @@ public:
 
     // Text of the program's table made fit for a terminal: LF line ends.
     static std::string Plain(std::string text);
+    // "label: value" lines, the values lined up on a terminal (the labels come from the
+    // nine-language table: counted in columns, not bytes).
+    static std::string Lines(const std::vector<std::pair<std::string, std::string>>& rows);
 
 private:
     void EndBar();
