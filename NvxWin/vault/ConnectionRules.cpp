@@ -16,6 +16,12 @@ std::string ApplyDefaultConnectionType(VaultNetwork& network, const VaultSystem&
     return network.ConnectionType();
 }
 
+bool OptionsShowDialUp(const std::string& type, const VaultSystem& system) {
+    if (type == "0" || type == "1")
+        return type == "1";
+    return system.SystemType() == "MERIDIAN" || system.SystemType() == "ONYX";
+}
+
 bool SettingsMissing(const VaultNetwork& network, SettingsUse use) {
     if (network.ConnectionType() == "1" && network.Phonebook().empty())
         return true;

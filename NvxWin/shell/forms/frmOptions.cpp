@@ -180,17 +180,8 @@ void frmOptions::ShowProxy(const std::string& proxy) {
     txtPort->setText(forms::FromVault(parts.port));
 }
 
-// "0" LAN, "1" dial-up; anything else: dial-up on the notebooks (MERIDIAN, ONYX), else LAN.
 void frmOptions::ShowConnectionType(const std::string& type) {
-    bool dialUp;
-    if (type == "0")
-        dialUp = false;
-    else if (type == "1")
-        dialUp = true;
-    else {
-        const std::string system = VaultInfo().VaultSystem()->SystemType();
-        dialUp = system == "MERIDIAN" || system == "ONYX";
-    }
+    const bool dialUp = OptionsShowDialUp(type, *VaultInfo().VaultSystem());
     if (dialUp) {
         optDialUp->setChecked(true);
         optDialUp_Click();

@@ -17,6 +17,10 @@ bool IsMeridian(const VaultSystem& system);
 // the maker's notebooks and LAN elsewhere, in memory only. Gives the type now in force.
 std::string ApplyDefaultConnectionType(VaultNetwork& network, const VaultSystem& system);
 
+// What the options dialog shows for `type`: "0" LAN, "1" dial-up; a type not chosen yet shows as
+// dial-up on the notebooks (MERIDIAN, ONYX), LAN elsewhere.
+bool OptionsShowDialUp(const std::string& type, const VaultSystem& system);
+
 // What an action needs: the e-mail needs the SMTP server and both addresses, a web transfer the
 // catalog URL; over dial-up both need the dial-up entry.
 enum class SettingsUse { Mail, Web };
