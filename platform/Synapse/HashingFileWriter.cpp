@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace nvx::synapse {
@@ -31,9 +32,14 @@ bool HashingFileWriter::Write(std::string_view piece) {
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (!current_.empty() && current_.size() + piece.size() > kBufferBytes)
-        Hand();
-    current_.append(piece);
+    // Fill each buffer exactly, so none grows past its reserve.
+    for (std::string_view rest = piece; !rest.empty();) {
+        const std::size_t take = std::min(rest.size(), kBufferBytes - current_.size());
+        current_.append(rest.substr(0, take));
+        rest.remove_prefix(take);
+        if (current_.size() == kBufferBytes)
+            Hand();
+    }
     return true;
 }
 

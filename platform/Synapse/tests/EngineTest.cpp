@@ -34,7 +34,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const MachineIdentity kMeridian{"Quorvan-Miradex", "QM Meridian Notebook", "2A", "QX.M1.12"};
-constexpr std::size_t kImageSize = 256 * 1024;
+// Not a whole number of the engine's hashing blocks, so a download crosses several and ends in a part.
+constexpr std::size_t kImageSize = 3 * 256 * 1024 + 5;
 
 // The events of one engine, collected from its worker thread.
 class Events {
@@ -177,7 +178,7 @@ void WriteSelfSignedCertificate(const fs::path& cert, const fs::path& key) {
 }  // namespace
 
 TEST_F(EngineTest, FindsAndPlacesTheNewestBiosImageForThisMachine) {
-    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>262144"));
+    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>" + std::to_string(kImageSize)));
     EXPECT_EQ(Download(), Finished(0, ""));
     EXPECT_EQ(vault.read("flashbio/QXM114.BIN"), image);
     EXPECT_EQ(vault.read("BIOS.INI"), "[BIOS]\r\nFlash=QFLASH\r\nNewVersion=QX.M1.14\r\n");
@@ -306,7 +307,7 @@ TEST_F(EngineTest, AbortStopsATransferWithinASecond) {
     // The engine takes the next action as usual.
     server.Start();
     WriteNetworkIni(vault.path(), server.CatalogUrl());
-    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>262144"));
+    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>" + std::to_string(kImageSize)));
 }
 
 TEST_F(EngineTest, ACatalogNamingAFileOutsideTheVaultIsRefused) {
@@ -329,7 +330,7 @@ TEST_F(EngineTest, ProxyFromTheNetworkSettings) {
         << refused.Arg(1);
 
     WriteNetworkIni(vault.path(), server.CatalogUrl(), forwarding.Address());
-    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>262144"));
+    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>" + std::to_string(kImageSize)));
     EXPECT_EQ(Download(), Finished(0, ""));
     EXPECT_TRUE(Contains(forwarding.Log(), "GET " + server.CatalogUrl()));
     EXPECT_TRUE(Contains(forwarding.Log(), "GET " + server.Url("bios/QXM114.BIN")));
@@ -361,7 +362,7 @@ TEST_F(EngineTest, FetchesANewerEngineBelowItsFolder) {
     // The newer engine itself goes on to the search.
     engine.reset();
     setup.engineVersion = "1.1.0";
-    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>262144"));
+    EXPECT_EQ(Search(0), Finished(0, "QX.M1.14>" + std::to_string(kImageSize)));
 
     // A copy that does not match the catalog is not kept.
     setup.engineVersion = "1.0.0";
@@ -513,7 +514,7 @@ TEST_F(EngineTest, NothingOlderOrEqualToWhatTheMachineHasIsOffered) {
 
     // The Vault got the same image in the meantime: nothing is placed.
     vault.write("BIOS.INI", "[BIOS]\r\n");
-    ASSERT_EQ(Search(0), Finished(0, "QX.M1.14>262144"));
+    ASSERT_EQ(Search(0), Finished(0, "QX.M1.14>" + std::to_string(kImageSize)));
     vault.write("BIOS.INI", "[BIOS]\r\nNewVersion=QX.M1.14\r\n");
     const std::string before = nvx::test::FolderSnapshot(vault.path());
     const Message answer = Download();

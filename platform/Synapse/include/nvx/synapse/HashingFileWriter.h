@@ -32,8 +32,10 @@ private:
     void Run();
     void Hand();
 
-    static constexpr std::size_t kBufferBytes = 2 * 1024 * 1024;
-    static constexpr std::size_t kMaxQueued = 4;
+    // A block small enough that the copy lands in the receiving core's cache beside the transfer's
+    // own buffer, and the hasher finds it there: larger blocks spill to memory on every copy.
+    static constexpr std::size_t kBufferBytes = 256 * 1024;
+    static constexpr std::size_t kMaxQueued = 16;
 
     int fd_;
     int error_ = 0;
