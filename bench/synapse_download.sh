@@ -5,6 +5,9 @@
 # temporary folder beside the build, removed at the end.
 # Rounds alternate between curl and the engine, and the best of each counts, so that other load
 # on the machine weighs on both alike.
+# It also prints each round and the processor time of both (which other load does not change).
+# With NVX_BENCH_PROFILE=FILE, perf records the engine meanwhile; bench/profile_summary.py FILE ROUNDS
+# then gives the milliseconds of each step of a download (SHA-256, file write, socket receive, ...).
 #   bench/synapse_download.sh [ROUNDS] [MIB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
