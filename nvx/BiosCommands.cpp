@@ -20,8 +20,7 @@ std::string VersionsText(const nlohmann::json& versions) {
     return Output::Lines(
         {{Text(nvxwin::txt::kTipInstalledBIOSVersion), versions["installed"].get<std::string>()},
          {Text(nvxwin::txt::kTipBIOSVersionInUtilityPartition), versions["vault"].get<std::string>()},
-         {Text(nvxwin::txt::kTipBIOSVersionOnWeb),
-          versions["web"].get<std::string>() + " (" + versions["web_size"].get<std::string>() + ")"}});
+         {Text(nvxwin::txt::kTipBIOSVersionOnWeb), WebVersionWithSize(versions)}});
 }
 
 int Info(Context& context) {

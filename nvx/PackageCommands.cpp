@@ -20,9 +20,7 @@ int Info(Context& context) {
         [](const nlohmann::json& versions) {
             return Output::Lines(
                 {{Text(nvxwin::txt::kTipNorvexVersionInstalled), versions["vault"].get<std::string>()},
-                 {Text(nvxwin::txt::kTipNorvexVersionOnWeb), versions["web"].get<std::string>() + " (" +
-                                                                 versions["web_size"].get<std::string>() +
-                                                                 ")"}});
+                 {Text(nvxwin::txt::kTipNorvexVersionOnWeb), WebVersionWithSize(versions)}});
         });
 }
 

@@ -102,6 +102,10 @@ int VersionInfo(Context& context, const nvxwin::WebTransfer& check, const char* 
     return code;
 }
 
+std::string WebVersionWithSize(const nlohmann::json& versions) {
+    return versions["web"].get<std::string>() + " (" + versions["web_size"].get<std::string>() + ")";
+}
+
 int SendTicket(const Context& context, std::string& text) {
     INVXWSendMail mail;
     mail.QueryAction = CancelQuestion();

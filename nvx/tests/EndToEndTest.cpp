@@ -15,6 +15,24 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Arguments that a command refuses as a usage error, and a text the refusal must name.
+struct Refusal {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+// Each refusal of `command` ends with exit 2 and names what is wrong.
+void ExpectRefused(NvxWorld& world, const std::vector<std::string>& command,
+                   const std::vector<Refusal>& refusals) {
+    for (const Refusal& refusal : refusals) {
+        std::vector<std::string> args = command;
+        args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+        const Outcome run = world.Nvx(args);
+        EXPECT_EQ(run.exitCode, 2) << refusal.says;
+        EXPECT_TRUE(Contains(run.err, refusal.says)) << run.err;
+    }
+}
+
 // Progress events come before the one result, each within 0..1000.
 void ExpectWellFormedEvents(const Outcome& run) {
     const auto events = run.Events();
@@ -69,24 +87,15 @@ TEST_F(NvxWorld, StatusTicketAndOptionsShowTheDemoMachine) {
 TEST_F(NvxWorld, CommentsPassTheEditorsRulesOrNothingIsWritten) {
     Build();
     const std::string before = VaultSnapshot();
-    struct Case {
-        std::vector<std::string> args;
-        const char* says;
-    } const refused[] = {
-        {{"--symptom", "caf\xc3\xa9"}, "7-bit"},
-        {{"--os", std::string(51, 'x')}, "longer than 50"},
-        {{"--other", "see [Problem Description]"}, "[Problem Description]"},
-        // One bad field among good ones writes none of them.
-        {{"--symptom", "Fan noise", "--applications", "Symptom: x"}, "Symptom:"},
-        {{}, "--symptom"},  // no option and no terminal for $EDITOR
-    };
-    for (const Case& c : refused) {
-        std::vector<std::string> args = {"ticket", "comments"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome run = Nvx(args);
-        EXPECT_EQ(run.exitCode, 2) << c.says;
-        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
-    }
+    ExpectRefused(*this, {"ticket", "comments"},
+                  {
+                      {{"--symptom", "caf\xc3\xa9"}, "7-bit"},
+                      {{"--os", std::string(51, 'x')}, "longer than 50"},
+                      {{"--other", "see [Problem Description]"}, "[Problem Description]"},
+                      // One bad field among good ones writes none of them.
+                      {{"--symptom", "Fan noise", "--applications", "Symptom: x"}, "Symptom:"},
+                      {{}, "--symptom"},  // no option and no terminal for $EDITOR
+                  });
     EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
 
     const Outcome saved =
@@ -100,26 +109,17 @@ TEST_F(NvxWorld, CommentsPassTheEditorsRulesOrNothingIsWritten) {
 TEST_F(NvxWorld, OptionsSetFollowsTheDialogsRules) {
     Build();
     const std::string before = VaultSnapshot();
-    struct Case {
-        std::vector<std::string> pairs;
-        const char* says;
-    } const refused[] = {
-        {{"colour=blue"}, "KEY=VALUE"},
-        {{"port=80a"}, "digits only"},
-        {{"port=80800"}, "at most 4"},
-        {{"sender=\xe2\x82\xac@example.org"}, "Latin-1"},
-        {{"connection=modem"}, "lan or dial-up"},
-        {{"connection=dial-up", "proxy=proxy.example.org"}, "only on the LAN"},
-        {{"dialup-entry=Nowhere"}, "no dial-up entry"},
-        {{"sender=new@example.org", "url"}, "KEY=VALUE"},
-    };
-    for (const Case& c : refused) {
-        std::vector<std::string> args = {"options", "set"};
-        args.insert(args.end(), c.pairs.begin(), c.pairs.end());
-        const Outcome run = Nvx(args);
-        EXPECT_EQ(run.exitCode, 2) << c.says;
-        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
-    }
+    ExpectRefused(*this, {"options", "set"},
+                  {
+                      {{"colour=blue"}, "KEY=VALUE"},
+                      {{"port=80a"}, "digits only"},
+                      {{"port=80800"}, "at most 4"},
+                      {{"sender=\xe2\x82\xac@example.org"}, "Latin-1"},
+                      {{"connection=modem"}, "lan or dial-up"},
+                      {{"connection=dial-up", "proxy=proxy.example.org"}, "only on the LAN"},
+                      {{"dialup-entry=Nowhere"}, "no dial-up entry"},
+                      {{"sender=new@example.org", "url"}, "KEY=VALUE"},
+                  });
     EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
 
     const Outcome set = Nvx({"options", "set", "sender=Jos\xc3\xa9@example.org", "proxy=proxy.example.org",

@@ -26,6 +26,9 @@ int VersionInfo(Context& context, const nvxwin::WebTransfer& check, const char* 
                 const std::function<nlohmann::json()>& versions,
                 const std::function<std::string(const nlohmann::json&)>& describe);
 
+// The web version with its size, as the version lines show it: "R0116 (512,00)".
+std::string WebVersionWithSize(const nlohmann::json& versions);
+
 // Sends the support ticket; the exit code, `text` the closing text.
 int SendTicket(const Context& context, std::string& text);
 

@@ -14,6 +14,7 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/net/Connection.h"
+#include "nvxwin/net/testing/EngineWorlds.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/testing/UnwritableVault.h"
 #include "nvxwin/ui/Timer.h"
@@ -22,7 +23,6 @@ namespace nvxwin {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using nvx::synapse::testing::PatternBytes;
 using nvx::synapse::testing::UpdateServer;
 using testing::UpdateWorld;
@@ -46,19 +46,7 @@ struct UpdateEndToEnd : UpdateWorld {
             fs::copy_file(buildBin / program, bin.path() / program);
         firmware->lan = true;
         testing::UseLoopbackLan();
-        server.Add("bios/QXM114.BIN", image);
-        server.AddPackage("nvx/nvx-4.3.tar", {{"DIAG/QMDIAG.EXE", "diagnostics 4.3"}});
-        server.Publish({{"format", 1},
-                        {"packages",
-                         {{{"type", 0},
-                           {"version", "QX.M1.14"},
-                           {"file", "bios/QXM114.BIN"},
-                           {"name", "QXM114.BIN"},
-                           {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}},
-                          {{"type", 1},
-                           {"version", "4.3"},
-                           {"file", "nvx/nvx-4.3.tar"},
-                           {"machines", {json::object()}}}}}});
+        testing::PublishNotebookUpdates(server, image, "4.3");
         server.Start();
         DemoVault();
         nvx::synapse::testing::WriteNetworkIni(vault.path(), server.CatalogUrl());

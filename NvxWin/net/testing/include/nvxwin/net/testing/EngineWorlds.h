@@ -36,6 +36,29 @@ struct ScriptedEngine {
     nvx::test::ScopedEnv log{"FAKE_SYNAPSE_LOG", (work / "commands.log").string()};
 };
 
+// Offers on `server` the BIOS image QX.M1.14 (`image`) for the maker's notebook and the diagnostics
+// package `packageVersion` for every machine, and publishes the signed catalog; gives its manifest.
+inline nlohmann::json PublishNotebookUpdates(nvx::synapse::testing::UpdateServer& server,
+                                             const std::string& image, const std::string& packageVersion) {
+    const std::string packageFile = "nvx/nvx-" + packageVersion + ".tar";
+    server.Add("bios/QXM114.BIN", image);
+    server.AddPackage(packageFile, {{"DIAG/QMDIAG.EXE", "diagnostics " + packageVersion}});
+    const nlohmann::json manifest = {
+        {"format", 1},
+        {"packages",
+         {{{"type", 0},
+           {"version", "QX.M1.14"},
+           {"file", "bios/QXM114.BIN"},
+           {"name", "QXM114.BIN"},
+           {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}},
+          {{"type", 1},
+           {"version", packageVersion},
+           {"file", packageFile},
+           {"machines", {nlohmann::json::object()}}}}}};
+    server.Publish(manifest);
+    return manifest;
+}
+
 // The real engine on the maker's notebook; the server offers the BIOS image QX.M1.14 (`image`,
 // `imageSize` bytes) for it and the diagnostics package 4.2 for every machine, and the Vault holds
 // the diagnostics 4.1.
@@ -45,20 +68,7 @@ struct RealEngine {
         for (const char* program : {"Synapse", "nvx-install-package"})
             std::filesystem::copy_file(std::filesystem::path(buildBin) / program, bin.path() / program);
         UseMachine(nvx::smbios::testing::NotebookOfTheMaker());
-        server.Add("bios/QXM114.BIN", image);
-        server.AddPackage("nvx/nvx-4.2.tar", {{"DIAG/QMDIAG.EXE", "diagnostics 4.2"}});
-        manifest = {{"format", 1},
-                    {"packages",
-                     {{{"type", 0},
-                       {"version", "QX.M1.14"},
-                       {"file", "bios/QXM114.BIN"},
-                       {"name", "QXM114.BIN"},
-                       {"machines", {{{"manufacturer", "Quorvan-Miradex"}, {"platformId", "2A"}}}}},
-                      {{"type", 1},
-                       {"version", "4.2"},
-                       {"file", "nvx/nvx-4.2.tar"},
-                       {"machines", {nlohmann::json::object()}}}}}};
-        server.Publish(manifest);
+        manifest = PublishNotebookUpdates(server, image, "4.2");
         server.Start();
         nvx::synapse::testing::WriteNetworkIni(vault.path(), server.CatalogUrl());
         vault.write("BIOS.INI", "[BIOS]\r\n");
