@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <string>
 
-#include "nvxwin/ScreenshotMode.h"
-#include "nvxwin/ShownStamp.h"
-#include "nvxwin/modMain.h"
+#include "nvxwin/startup/ScreenshotMode.h"
+#include "nvxwin/startup/ShownStamp.h"
+#include "nvxwin/startup/modMain.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "nvxwin/ShownStamp.h"
+#include "nvxwin/startup/ShownStamp.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "nvx/wsp/Library.h"
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/net/INVXWSendMail.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/vault/VaultNetwork.h"

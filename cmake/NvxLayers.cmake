@@ -10,6 +10,11 @@
 #
 # tests/support holds helpers for tests of every layer and may be linked from anywhere; it links
 # nothing of the tree. Folders outside the ranks (tests/walk, packaging) may link anything.
+#
+# Qt belongs to the windows: a target ranked below them that links a Qt library (Qt6::Widgets,
+# Qt6::Core, ...) is refused as well, or the Qt-free core would quietly grow a Qt dependency.
+# The socket component's own dialogs module is the one exception; it marks itself with the target
+# property NVX_OWN_QT_DIALOGS.
 
 # Layer rank of a folder below the source tree; empty for folders outside the rule. Folders of
 # one rank may link each other.
@@ -26,8 +31,8 @@ function(_nvx_layer_of folder out)
     elseif(folder MATCHES "^NvxWin/(vault|net)(/|$)" OR folder MATCHES "^NvxWinSock(/|$)")
         set(rank 4)  # the Qt-free services and models; the socket component beside them
     elseif(folder MATCHES "^NvxWin/shell(/|$)")
-        set(rank 5)  # the windows
-    elseif(folder MATCHES "^NvxWin(/tools)?$" OR folder MATCHES "^nvx(/|$)")
+        set(rank 5)  # the windows: the lowest rank that may link Qt
+    elseif(folder MATCHES "^NvxWin(/tools)?$" OR folder MATCHES "^cli(/|$)")
         set(rank 6)  # the programs
     endif()
     set(${out} "${rank}" PARENT_SCOPE)
@@ -51,6 +56,20 @@ function(_nvx_target_folder target folder_out group_out)
     string(REGEX MATCH "^[^/]+(/[^/]+)?" group "${folder}")
     set(${folder_out} "${folder}" PARENT_SCOPE)
     set(${group_out} "${group}" PARENT_SCOPE)
+endfunction()
+
+# Appends to `violations_var` when `target` (of rank `rank`) links the Qt library `lib` below the
+# windows.
+function(_nvx_check_qt_link target folder rank lib violations_var)
+    if(rank STREQUAL "" OR NOT lib MATCHES "^Qt[0-9]*::" OR NOT rank LESS 5)
+        return()
+    endif()
+    get_target_property(own_dialogs ${target} NVX_OWN_QT_DIALOGS)
+    if(own_dialogs)
+        return()
+    endif()
+    set(${violations_var} ${${violations_var}} "${target} (${folder}) links ${lib} below the windows"
+        PARENT_SCOPE)
 endfunction()
 
 function(nvx_check_layers)
@@ -80,6 +99,7 @@ function(nvx_check_layers)
             endif()
             get_target_property(imported ${lib} IMPORTED)
             if(imported)
+                _nvx_check_qt_link(${target} "${folder}" "${rank}" ${lib} violations)
                 continue()
             endif()
             _nvx_target_folder(${lib} lib_folder lib_group)
@@ -101,24 +121,30 @@ function(nvx_check_layers)
     if(violations)
         list(JOIN violations "\n  " text)
         message(FATAL_ERROR
-            "A lower layer links a higher one (platform -> pcident -> NvxWin core -> windows -> programs):\n  ${text}")
+            "A lower layer links a higher one, or Qt below the windows (platform -> pcident -> NvxWin core -> windows -> programs):\n  ${text}")
     endif()
 endfunction()
 
-# The check's own test: configures a two-layer tree once with a downward link only (accepted) and
-# once with an upward link (refused, naming the edge).
+# The check's own tests configure a small tree: with downward links only (accepted), with an
+# upward link (refused, naming the edge), and with a platform library that links Qt (refused).
 function(nvx_add_layer_check_tests)
     set(fixture ${PROJECT_SOURCE_DIR}/cmake/tests/layers)
-    foreach(case down up)
+    foreach(case down up qt)
         set(link_up OFF)
+        set(link_qt OFF)
         if(case STREQUAL "up")
             set(link_up ON)
+        elseif(case STREQUAL "qt")
+            set(link_qt ON)
         endif()
         add_test(NAME layer_check_${case}
                  COMMAND ${CMAKE_COMMAND} -S ${fixture} -B ${CMAKE_BINARY_DIR}/layer-check/${case}
-                         -DNVX_LAYERS_MODULE=${CMAKE_CURRENT_FUNCTION_LIST_FILE} -DLINK_UP=${link_up})
+                         -DNVX_LAYERS_MODULE=${CMAKE_CURRENT_FUNCTION_LIST_FILE} -DLINK_UP=${link_up}
+                         -DLINK_QT=${link_qt})
     endforeach()
     set_tests_properties(layer_check_down PROPERTIES PASS_REGULAR_EXPRESSION "Generating done")
     set_tests_properties(layer_check_up PROPERTIES
         PASS_REGULAR_EXPRESSION "low \\(platform\\) links high \\(pcident\\)")
+    set_tests_properties(layer_check_qt PROPERTIES
+        PASS_REGULAR_EXPRESSION "low \\(platform\\) links Qt6::Widgets below the windows")
 endfunction()

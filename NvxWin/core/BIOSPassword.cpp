@@ -1,7 +1,7 @@
-#include "nvxwin/BIOSPassword.h"
+#include "nvxwin/core/BIOSPassword.h"
 
 #include "nvx/wsp/Library.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 
 namespace nvxwin {
 

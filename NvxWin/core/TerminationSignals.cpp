@@ -1,4 +1,4 @@
-#include "nvxwin/TerminationSignals.h"
+#include "nvxwin/core/TerminationSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "nvxwin/WorkFolder.h"
+#include "nvxwin/core/WorkFolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nvx/system/TempFiles.h"
-#include "nvxwin/TerminationSignals.h"
+#include "nvxwin/core/TerminationSignals.h"
 
 namespace nvxwin {
 namespace {

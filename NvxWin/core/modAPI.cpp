@@ -1,8 +1,8 @@
-#include "nvxwin/modAPI.h"
+#include "nvxwin/core/modAPI.h"
 
 #include "nvx/system/Paths.h"
 #include "nvx/wsp/Library.h"
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 
 namespace nvxwin {
 

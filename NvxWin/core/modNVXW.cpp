@@ -1,4 +1,4 @@
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 
 #include <cstdio>
 #include <fstream>

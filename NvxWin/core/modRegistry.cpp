@@ -1,4 +1,4 @@
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "nvx/synapse/PackageInstaller.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 
 int main(int argc, char** argv) {
     using namespace nvx::synapse;

@@ -1,8 +1,8 @@
 #include "nvxwin/vault/FlashRules.h"
 
 #include "nvx/system/Profile.h"
-#include "nvxwin/Texts.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/vault/clsFile.h"
 
 namespace nvxwin {

@@ -1,6 +1,6 @@
 #include "ModelTexts.h"
 
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 
 namespace nvxwin::model {
 namespace {

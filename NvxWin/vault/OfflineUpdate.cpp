@@ -1,7 +1,7 @@
 #include "nvxwin/vault/OfflineUpdate.h"
 
-#include "nvxwin/Texts.h"
-#include "nvxwin/modAPI.h"
+#include "nvxwin/core/modAPI.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/vault/INVXVAULTInfo.h"
 
 namespace nvxwin {

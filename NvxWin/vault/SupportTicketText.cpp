@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "TextPositions.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 
 namespace nvxwin {
 namespace {

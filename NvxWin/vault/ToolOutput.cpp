@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "nvx/system/Paths.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 
 namespace nvxwin::tool {
 

@@ -1,7 +1,7 @@
 #include "nvxwin/vault/VaultNetwork.h"
 
 #include "VaultText.h"
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/vault/KeyLines.h"
 
 namespace nvxwin {

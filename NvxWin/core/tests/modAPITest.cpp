@@ -1,4 +1,4 @@
-#include "nvxwin/modAPI.h"
+#include "nvxwin/core/modAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "nvx/test/TempDir.h"
 #include "nvx/wsp/Library.h"
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 
 using nvx::test::ScopedEnv;
 

@@ -8,7 +8,7 @@
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Paths.h"
 #include "nvx/test/TempDir.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 
 using namespace nvxwin;
 using nvx::test::ReadFile;

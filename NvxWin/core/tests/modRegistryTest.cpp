@@ -2,7 +2,7 @@
 
 #include "nvx/registry/WinReg.h"
 #include "nvx/test/TempDir.h"
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 
 using namespace nvxwin;
 namespace reg = nvx::registry;

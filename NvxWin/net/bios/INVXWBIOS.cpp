@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "nvx/system/EventPump.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/EngineFolder.h"
+#include "nvxwin/texts/Texts.h"
 
 namespace nvxwin {
 namespace {

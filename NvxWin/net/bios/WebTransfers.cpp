@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "nvx/synapse/PackageInstaller.h"
-#include "nvxwin/Texts.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
+#include "nvxwin/texts/Texts.h"
 
 namespace nvxwin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 
 using namespace nvxwin;
 

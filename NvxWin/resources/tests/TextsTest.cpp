@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "LanguageScope.h"
 #include "nvx/test/TempDir.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/texts/testing/LanguageScope.h"
 
 using namespace nvxwin;
 using nvx::test::ScopedEnv;

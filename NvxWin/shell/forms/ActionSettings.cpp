@@ -1,7 +1,7 @@
 #include "nvxwin/forms/ActionSettings.h"
 
-#include "nvxwin/AppState.h"
 #include "nvxwin/forms/ConnectionSettings.h"
+#include "nvxwin/state/AppState.h"
 
 namespace nvxwin::forms {
 

@@ -1,6 +1,6 @@
 #include "nvxwin/forms/ConnectionSettings.h"
 
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/UiServices.h"
 
 namespace nvxwin {

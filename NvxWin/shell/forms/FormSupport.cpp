@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/UiServices.h"
 
 namespace nvxwin::forms {

@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/BIOSPassword.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/core/BIOSPassword.h"
 #include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
@@ -16,6 +14,8 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxInfo.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/OfflineUpdate.h"
 

@@ -5,8 +5,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 

@@ -6,18 +6,18 @@
 #include <QPushButton>
 #include <memory>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/core/modNVXW.h"
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/ConnectionSettings.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
-#include "nvxwin/modNVXW.h"
-#include "nvxwin/modRegistry.h"
 #include "nvxwin/net/WebTransfers.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/UiServices.h"
 
 namespace nvxwin {

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 

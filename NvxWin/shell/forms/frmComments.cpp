@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FieldInput.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/CommentRules.h"
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 

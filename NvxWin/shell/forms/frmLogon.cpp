@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmMain.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 

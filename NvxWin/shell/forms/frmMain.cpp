@@ -20,10 +20,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/TextIds.h"
-#include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
@@ -32,6 +28,10 @@
 #include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmView.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/state/UserFolder.h"
+#include "nvxwin/texts/TextIds.h"
+#include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/Timer.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/TicketCopy.h"

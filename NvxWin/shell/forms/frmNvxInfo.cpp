@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/VersionFields.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 using forms::DialogClientSize;

@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/net/WebTransfers.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin {

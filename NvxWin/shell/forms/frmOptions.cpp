@@ -10,10 +10,10 @@
 #include <exception>
 
 #include "nvx/ras/RasDialer.h"
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FieldInput.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxwin {

@@ -6,9 +6,6 @@
 #include <QPushButton>
 
 #include "nvx/system/EventPump.h"
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmConnectionError.h"
@@ -16,6 +13,9 @@
 #include "nvxwin/net/INVXWBIOS.h"
 #include "nvxwin/net/INVXWSendMail.h"
 #include "nvxwin/net/WebTransfers.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/Timer.h"
 #include "nvxwin/ui/UiServices.h"
 

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 

@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/ConnectionSettings.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 

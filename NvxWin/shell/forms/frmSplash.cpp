@@ -5,9 +5,9 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/Timer.h"
 
 namespace nvxwin {

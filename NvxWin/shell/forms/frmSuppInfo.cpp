@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <optional>
 
-#include "nvxwin/AppState.h"
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 namespace {

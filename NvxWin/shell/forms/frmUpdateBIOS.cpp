@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "nvxwin/LocalizeForm.h"
 #include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
 

@@ -4,8 +4,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "nvxwin/AppState.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/state/AppState.h"
 
 namespace nvxwin {
 

@@ -1,4 +1,4 @@
-#include "nvxwin/Elevation.h"
+#include "nvxwin/startup/Elevation.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "nvxwin/ScreenshotMode.h"
+#include "nvxwin/startup/ScreenshotMode.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,8 +13,6 @@
 #include <iostream>
 #include <string>
 
-#include "nvxwin/ShownStamp.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
@@ -30,6 +28,8 @@
 #include "nvxwin/forms/frmSendST.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
+#include "nvxwin/startup/ShownStamp.h"
+#include "nvxwin/texts/Texts.h"
 
 namespace nvxwin {
 namespace {

@@ -1,4 +1,4 @@
-#include "nvxwin/ShownStamp.h"
+#include "nvxwin/startup/ShownStamp.h"
 
 #include <unistd.h>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "nvxwin/modMain.h"
+#include "nvxwin/startup/modMain.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,16 +11,16 @@
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
-#include "nvxwin/AppState.h"
-#include "nvxwin/Elevation.h"
-#include "nvxwin/TerminationSignals.h"
-#include "nvxwin/Texts.h"
-#include "nvxwin/UserFolder.h"
+#include "nvxwin/core/TerminationSignals.h"
+#include "nvxwin/core/modAPI.h"
 #include "nvxwin/forms/MailCommand.h"
 #include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
-#include "nvxwin/modAPI.h"
+#include "nvxwin/startup/Elevation.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/state/UserFolder.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/INVXWvault.h"

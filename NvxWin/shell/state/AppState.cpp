@@ -1,4 +1,4 @@
-#include "nvxwin/AppState.h"
+#include "nvxwin/state/AppState.h"
 
 #include "nvxwin/vault/INVXWvault.h"
 

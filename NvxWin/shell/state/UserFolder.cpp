@@ -1,4 +1,4 @@
-#include "nvxwin/UserFolder.h"
+#include "nvxwin/state/UserFolder.h"
 
 #include <unistd.h>
 

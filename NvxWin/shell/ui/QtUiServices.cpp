@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/TextPrinter.h"
 #include "nvxwin/ui/UiServices.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 #include "nvxwin/vault/SupportTicketText.h"
 
 namespace {

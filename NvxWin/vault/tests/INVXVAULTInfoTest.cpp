@@ -2,7 +2,7 @@
 #include "nvxwin/vault/INVXVAULTInfo.h"
 
 #include "ModelTesting.h"
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 
 namespace nvxwin {
 namespace {

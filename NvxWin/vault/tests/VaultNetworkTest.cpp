@@ -3,7 +3,7 @@
 
 #include "ModelTesting.h"
 #include "nvx/qmvault/FaultSwitch.h"
-#include "nvxwin/modRegistry.h"
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/vault/KeyLines.h"
 
 namespace nvxwin {

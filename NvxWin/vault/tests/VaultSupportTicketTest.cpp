@@ -3,7 +3,7 @@
 
 #include "ModelTesting.h"
 #include "nvx/qmvault/FaultSwitch.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 #include "nvxwin/vault/KeyLines.h"
 
 namespace nvxwin {

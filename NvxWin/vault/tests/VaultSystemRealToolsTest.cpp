@@ -4,7 +4,7 @@
 
 #include "ModelTesting.h"
 #include "nvx/smbios/testing/Fixture.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 #include "nvxwin/vault/VaultBIOS.h"
 #include "nvxwin/vault/VaultSystem.h"
 

@@ -3,7 +3,7 @@
 #include "nvxwin/vault/VaultSystem.h"
 
 #include "ModelTesting.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 #include "nvxwin/vault/VaultBIOS.h"
 
 namespace nvxwin {

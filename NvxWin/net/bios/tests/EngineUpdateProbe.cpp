@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "nvx/wsp/Library.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/net/INVXWBIOS.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
+#include "nvxwin/texts/Texts.h"
 
 int main() {
     nvxwin::ChooseLanguage();

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "nvx/wsp/Library.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/testing/EngineWorlds.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
+#include "nvxwin/texts/Texts.h"
 
 using namespace nvxwin;
 using nvx::synapse::testing::PatternBytes;

@@ -15,9 +15,9 @@
 
 #include "nvx/system/EventPump.h"
 #include "nvx/test/PeerProcess.h"
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/forms/MailCommand.h"
 #include "nvxwin/forms/frmConnectionError.h"
-#include "nvxwin/modRegistry.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
 #include "nvxwin/testing/ShellWorld.h"

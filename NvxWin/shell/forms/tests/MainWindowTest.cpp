@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "nvxwin/UserFolder.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmView.h"
+#include "nvxwin/state/UserFolder.h"
 #include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
 #include "nvxwin/forms/frmBIOSInfo.h"
@@ -40,7 +41,6 @@
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
 #include "nvxwin/forms/frmView.h"
-#include "nvxwin/modRegistry.h"
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/ui/Timer.h"
 #include "nvxwin/ui/UiServices.h"

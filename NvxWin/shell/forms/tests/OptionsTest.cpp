@@ -10,8 +10,8 @@
 #include "nvx/ras/FakeRasBackend.h"
 #include "nvx/ras/RasBackend.h"
 #include "nvx/registry/WinReg.h"
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/forms/frmOptions.h"
-#include "nvxwin/modRegistry.h"
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/testing/UnwritableVault.h"
 

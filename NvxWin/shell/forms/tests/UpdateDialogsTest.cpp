@@ -9,7 +9,7 @@
 #include <QStyle>
 
 #include "UpdateWorld.h"
-#include "nvxwin/modNVXW.h"
+#include "nvxwin/core/modNVXW.h"
 
 namespace nvxwin {
 namespace {

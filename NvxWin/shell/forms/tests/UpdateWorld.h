@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nvx/smbios/testing/Fixture.h"
+#include "nvxwin/core/modRegistry.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
 #include "nvxwin/forms/frmBIOSInfo.h"
 #include "nvxwin/forms/frmBIOSPwd.h"
@@ -17,7 +18,6 @@
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
-#include "nvxwin/modRegistry.h"
 #include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin::testing {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "nvxwin/Elevation.h"
-#include "nvxwin/modMain.h"
+#include "nvxwin/startup/Elevation.h"
+#include "nvxwin/startup/modMain.h"
 #include "nvxwin/testing/ShellWorld.h"
 
 namespace nvxwin {

@@ -6,7 +6,7 @@
 
 #include "nvx/system/EventPump.h"
 #include "nvxwin/forms/frmMain.h"
-#include "nvxwin/modMain.h"
+#include "nvxwin/startup/modMain.h"
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/Timer.h"

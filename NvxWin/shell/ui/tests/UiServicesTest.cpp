@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nvx/test/TempDir.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/ScriptedUi.h"
 

@@ -15,11 +15,11 @@
 #include "nvx/smbios/testing/Fixture.h"
 #include "nvx/test/TempDir.h"
 #include "nvx/wsp/Library.h"
-#include "nvxwin/AppState.h"
-#include "nvxwin/Texts.h"
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmOptions.h"
+#include "nvxwin/state/AppState.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/ScriptedUi.h"
 
 namespace nvxwin::testing {

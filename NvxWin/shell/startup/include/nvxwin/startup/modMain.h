@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "nvxwin/WorkFolder.h"
+#include "nvxwin/core/WorkFolder.h"
 
 namespace nvxwin {
 

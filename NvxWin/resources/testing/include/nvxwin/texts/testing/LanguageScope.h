@@ -1,6 +1,6 @@
 #pragma once
 // Switches the process-wide language block for one scope and puts the old one back.
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 
 namespace nvxwin::test {
 

@@ -6,7 +6,7 @@
 #include "nvxcli/Arguments.h"
 #include "nvxcli/ExitCodes.h"
 #include "nvxcli/Output.h"
-#include "nvxwin/TextIds.h"
+#include "nvxwin/texts/TextIds.h"
 #include "nvxwin/vault/INVXVAULTInfo.h"
 
 namespace nvxcli {

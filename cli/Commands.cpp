@@ -7,9 +7,9 @@
 
 #include "nvx/qmvault/QMVault.h"
 #include "nvxcli/Cancel.h"
-#include "nvxwin/Texts.h"
-#include "nvxwin/WorkFolder.h"
-#include "nvxwin/modAPI.h"
+#include "nvxwin/core/WorkFolder.h"
+#include "nvxwin/core/modAPI.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/vault/INVXWvault.h"
 
 namespace nvxcli {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "nvxwin/BIOSPassword.h"
+#include "nvxwin/core/BIOSPassword.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxcli {

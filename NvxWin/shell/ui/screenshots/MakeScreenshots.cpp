@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "nvxcli/Cancel.h"
 #include "nvxcli/Context.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxcli {

@@ -1,4 +1,4 @@
-#include "nvxwin/LocalizeForm.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -25,7 +25,7 @@
 #include <exception>
 #include <vector>
 
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
 
 namespace nvxwin {
 namespace {

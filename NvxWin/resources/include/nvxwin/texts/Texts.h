@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "nvxwin/TextIds.h"
+#include "nvxwin/texts/TextIds.h"
 
 namespace nvxwin {
 

@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "LanguageScope.h"
-#include "nvxwin/LocalizeForm.h"
-#include "nvxwin/Texts.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/texts/testing/LanguageScope.h"
+#include "nvxwin/ui/LocalizeForm.h"
 
 using namespace nvxwin;
 using nvxwin::test::LanguageScope;
