@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 nvxwin::VaultSupportTicket& LoadedTicket(const Context& context) {
     auto& ticket = *context.info.VaultSupportTicket();
     if (!ticket.IsPresent())
-        throw Stop{kFailed, "The utility partition holds no support ticket (qmsuppt.txt)."};
+        throw Stop{kFailed, ticket.LastError().empty()
+                                ? "The utility partition holds no support ticket (qmsuppt.txt)."
+                                : ticket.LastError()};
     return ticket;
 }
 

@@ -149,6 +149,21 @@ TEST_F(NvxWorld, SendMailsTheTicketOnlyWithAnAnswer) {
     EXPECT_TRUE(Contains(received.body, "Norvex Support Ticket")) << received.body;
 }
 
+// A ticket of hundreds of megabytes is damaged or planted: refused before it is read, with the
+// limit in the reason, and never mailed.
+TEST_F(NvxWorld, AnOversizedTicketIsRefusedAndNeverSent) {
+    Build();
+    fs::resize_file(vault / "qmsuppt.txt", 200 * 1024 * 1024);  // sparse: no real 200 MB written
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ticket", "show"}, std::vector<std::string>{"ticket", "send", "--yes"}}) {
+        const Outcome run = Nvx(args);
+        EXPECT_NE(run.exitCode, 0) << args[1];
+        EXPECT_TRUE(Contains(run.err, "more than the 4 MiB a Vault text file may hold"))
+            << args[1] << run.err;
+    }
+    EXPECT_FALSE(fs::exists(mail / "0001.eml"));
+}
+
 TEST_F(NvxWorld, ARefusedSendFailsWithTheRelaysReason) {
     Build("reject-rcpt");
     const Outcome run = Nvx({"ticket", "send", "--yes"});
