@@ -263,6 +263,26 @@ TEST_F(NvxWorld, BiosUpdateWithABiosPasswordTakesItOnlyFromStandardInput) {
     EXPECT_FALSE(Contains(right.out + right.err, "Secret"));
 }
 
+// A Japanese user at a terminal reads the flash requirements in Japanese, the restart after the
+// flash included, and a No changes nothing.
+TEST_F(NvxWorld, BiosUpdateAsksInTheUsersLanguageAndANoChangesNothing) {
+    Build();
+    ASSERT_EQ(Nvx({"bios", "download"}).exitCode, 0);
+    const std::string before = VaultSnapshot();
+    overrides = {"LANG=ja_JP.UTF-8", "LC_ALL=", "LC_MESSAGES="};
+    const Outcome no = NvxAtTerminal({"bios", "update", "--current"}, "n\n");
+    EXPECT_EQ(no.exitCode, 5) << no.err;
+    // The demo notebook's requirements: AC=Y, Docked=N, Reset=Y.
+    for (const char* line : {"- 電源に接続したACアダプターをノートブックに取り付けてください。",
+                             "- ノートブックをドッキングステーションから取り外しておいてください。",
+                             "- 処理が完了したら、ノートブックを再起動してください。",
+                             "この操作を完了するには、コンピューターを再起動する必要があります。"})
+        EXPECT_TRUE(Contains(no.err, line)) << line << " not in:\n" << no.err;
+    EXPECT_FALSE(Contains(no.err, "リセット")) << no.err;  // "reset the PC" to a Japanese user
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+    EXPECT_EQ(Restarts(), 0);
+}
+
 TEST_F(NvxWorld, TicketRefreshSchedulesAndARestartThatFailsIsReported) {
     Build();
     const Outcome later = Nvx({"ticket", "refresh", "--yes", "--no-restart", "--password-stdin"}, "\n");
