@@ -94,7 +94,8 @@ std::vector<std::string> JournalLines(int folder) {
     const std::string text = ReadAll(journal.get());
     if (text.rfind(kHeader, 0) != 0)
         return lines;  // cut before its header was whole: nothing was changed yet
-    for (size_t start = kHeader.size(), end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    for (size_t start = kHeader.size(), end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
 }
@@ -188,8 +189,8 @@ Fd LockJournalFolder(int root, bool create) {
         struct stat mine {
         }, named{};
         if (::fstat(folder.get(), &mine) == 0 && mine.st_nlink > 0 &&
-            ::fstatat(root, kJournalFolder, &named, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_ino == named.st_ino &&
-            mine.st_dev == named.st_dev)
+            ::fstatat(root, kJournalFolder, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
             return folder;
         if (!create)
             return Fd();
@@ -262,8 +263,8 @@ int32_t BeginVaultTransaction() {
     folder = LockJournalFolder(root.get(), true);
     if (!folder.valid())
         return ErrnoOr(EIO);
-    Fd journal(::openat(folder.get(), kJournalFile, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                        0600));
+    Fd journal(::openat(folder.get(), kJournalFile,
+                        O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     errno = 0;
     if (!journal.valid() || !WriteAll(journal.get(), kHeader) || ::fdatasync(journal.get()) != 0 ||
         ::fsync(folder.get()) != 0) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -16,6 +17,7 @@
 #include "Housekeeping.h"
 #include "nvx/partition/VaultDiscovery.h"
 #include "nvx/platform/Settings.h"
+#include "nvx/qmvault/FaultSwitch.h"
 #include "nvx/qmvault/QMVault.h"
 
 namespace nvx::qmvault {
@@ -152,7 +154,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 namespace {
 
+std::atomic<uint64_t> folderReads{0};
+
 std::vector<std::string> ReadFolder(int folder, bool temps) {
+    ++folderReads;
     std::vector<std::string> names;
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
@@ -229,6 +234,10 @@ KeptListing* KeptAfterOwnChange(int folder) {
 }
 
 }  // namespace
+
+uint64_t FolderReads() {
+    return folderReads;
+}
 
 void SetListingCache(bool on) {
     Cache().on = on;

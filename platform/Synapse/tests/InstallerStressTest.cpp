@@ -1,12 +1,14 @@
-// The real installer program killed at random moments of a real installation: whatever the
-// moment, the next start finds the package wholly old or wholly new, byte for byte, with
-// QMDiags.ini naming the version the files are.
+// The installer under stress. The real program killed at random moments of a real installation:
+// whatever the moment, the next start finds the package wholly old or wholly new, byte for byte,
+// with QMDiags.ini naming the version the files are. A package of thousands of files, installed
+// without reading a folder once per file; and one of many small files on a small file system,
+// refused before anything is written because its clusters do not fit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,8 +16,11 @@
 #include <optional>
 #include <random>
 
+#include "nvx/qmvault/FaultSwitch.h"
 #include "nvx/qmvault/TempVault.h"
+#include "nvx/qmvault/VaultMount.h"
 #include "nvx/synapse/CatalogBuilder.h"
+#include "nvx/synapse/PackageInstaller.h"
 #include "nvx/synapse/PrivateFolder.h"
 #include "nvx/synapse/Sha256.h"
 #include "nvx/synapse/StagingFolder.h"
@@ -59,13 +64,14 @@ void WritePackageFolder(const nvx::test::TempDir& folder) {
 std::string Stage(const fs::path& archive) {
     const std::string folder = *MakePrivateFolder(nvx::sys::TempPath(), kStagingPrefix);
     fs::copy_file(archive, fs::path(folder) / kStagedArchive);
-    nvx::test::WriteFile(fs::path(folder) / kStagedManifest,
-                         nlohmann::json{{"version", "4.2"}, {"sha256", *Sha256OfFile(archive.string())}}.dump());
+    nvx::test::WriteFile(
+        fs::path(folder) / kStagedManifest,
+        nlohmann::json{{"version", "4.2"}, {"sha256", *Sha256OfFile(archive.string())}}.dump());
     return folder;
 }
 
 // The installer program on a folder, in a process group of its own (as a terminal's job is).
-pid_t StartInstaller(const std::string& folder) {
+pid_t StartInstaller(const std::string& folder, const std::string& errors = "/dev/null") {
     const std::string program = nvx::sys::ProgramFolder() + "/nvx-install-package";
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -73,7 +79,7 @@ pid_t StartInstaller(const std::string& folder) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
     pid_t pid = -1;
     posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
@@ -90,7 +96,8 @@ int Wait(pid_t pid) {
 
 bool Running(pid_t pid) {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 std::size_t CountFiles(const fs::path& folder) {
@@ -203,6 +210,68 @@ TEST_F(InstallerKill, TerminalSignalsToTheGroupNeverCutAnInstallationInHalf) {
         EXPECT_TRUE(now == oldSnapshot_ || now == newTree_) << "round " << round << ": cut in half";
         EXPECT_EQ(TakenStagingFolders(), 0u) << "round " << round;
     }
+}
+
+// A Vault with its own files and an empty DATA folder, and a package of `count` small files for it.
+class ManyFiles : public ::testing::Test {
+protected:
+    void Prepare(int count) {
+        vault_.write("QMDiags.ini", "[Description]\r\nVersion=4.1\r\n");
+        vault_.write("NETWORK.INI", "[WEB]\r\n");
+        fs::create_directories(vault_.path() / "DATA");
+        const nvx::test::TempDir packageFolder;
+        for (int i = 0; i < count; ++i) packageFolder.write("DATA/F" + std::to_string(i) + ".TXT", "x");
+        PackFolder(packageFolder.path().string(), archive_.string());
+    }
+
+    nvx::test::ScopedEnv memory_{"TMPDIR", MemoryFolder()};
+    nvx::test::TempDir temp_;
+    nvx::test::ScopedEnv env_{"TMPDIR", temp_.path().string()};
+    nvx::qmvault::TempVault vault_;
+    fs::path archive_ = temp_.path() / "package.tar";
+};
+
+// Each new name is looked up without regard to case; a lookup that read the whole folder made an
+// installation of N files take N times N.
+TEST_F(ManyFiles, AnInstallationReadsEachFolderAFewTimesNotOncePerFile) {
+    constexpr int kFiles = 4000;
+    Prepare(kFiles);
+    const std::uint64_t before = nvx::qmvault::FolderReads();
+    const InstallResult result = InstallPackage(Stage(archive_));
+    const std::uint64_t reads = nvx::qmvault::FolderReads() - before;
+    ASSERT_EQ(result.exitCode, kInstalled) << result.detail;
+    EXPECT_EQ(CountFiles(vault_.path() / "DATA"), static_cast<std::size_t>(kFiles));
+    EXPECT_LT(reads, 50u);
+}
+
+// 600 files of one byte are 600 bytes, but 600 blocks of the file system: on a 1 MiB file system
+// (256 blocks of 4 KiB) the real installer says "full" before it writes anything.
+TEST_F(ManyFiles, RoomIsCountedInClustersBeforeAnythingIsWritten) {
+    Prepare(600);
+    const std::string staging = Stage(archive_), errors = (temp_.path() / "errors.txt").string();
+    const fs::path vault = vault_.path();
+    const auto prepare = [&] {
+        const std::string ini = nvx::test::ReadFile(vault / "QMDiags.ini");
+        if (!nvx::qmvault::detail::PrivateMountNamespace() ||
+            ::mount("nvx-test", vault.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+            return false;
+        nvx::test::WriteFile(vault / "QMDiags.ini", ini);
+        nvx::test::WriteFile(vault / "NETWORK.INI", "[WEB]\r\n");
+        fs::create_directory(vault / "DATA");
+        return true;
+    };
+    const auto outcome = nvx::qmvault::InChild(prepare, [&] {
+        const std::string before = nvx::test::FolderSnapshot(vault);
+        const int status = Wait(StartInstaller(staging, errors));
+        return std::to_string(WEXITSTATUS(status)) +
+               (nvx::test::FolderSnapshot(vault) == before ? " unchanged" : " changed");
+    });
+    if (!outcome)
+        GTEST_SKIP() << "no mount namespaces here";
+    EXPECT_EQ(*outcome, std::to_string(kVaultFull) + " unchanged");
+    EXPECT_NE(nvx::test::ReadFile(errors).find("600 files need 600 clusters of 4096 bytes"),
+              std::string::npos)
+        << nvx::test::ReadFile(errors);
 }
 
 }  // namespace
