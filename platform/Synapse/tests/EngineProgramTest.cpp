@@ -64,7 +64,9 @@ public:
             ::close(output_);
     }
 
-    void Send(const std::string& line) const { (void)!::write(input_, (line + "\n").data(), line.size() + 1); }
+    void Send(const std::string& line) const {
+        (void)!::write(input_, (line + "\n").data(), line.size() + 1);
+    }
     void CloseInput() {
         if (input_ >= 0)
             ::close(input_);
