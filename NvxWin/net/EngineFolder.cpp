@@ -1,12 +1,16 @@
 #include "nvxwin/net/EngineFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <system_error>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvx/platform/Settings.h"
 #include "nvxwin/net/EnginePaths.h"
 
@@ -81,11 +85,33 @@ std::string Seed(const std::string& folder, const std::string& programFolder) {
 }  // namespace
 
 void CopyEngineProgram(const fs::path& from, const fs::path& to) {
-    const fs::path partial = to.parent_path() / (to.filename().string() + ".new");
-    fs::copy_file(from, partial, fs::copy_options::overwrite_existing);
-    fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    fs::rename(partial, to);
+    // A fresh name beside the target: the rename then never crosses file systems, and nothing
+    // another process left under a fixed name is written through.
+    std::string pattern = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw fs::filesystem_error("cannot make a new file beside the engine", to,
+                                   std::error_code(errno, std::generic_category()));
+    const fs::path partial = pattern;
+    std::error_code error;
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        error = std::error_code(EIO, std::generic_category());
+    else if (!nvx::files::WriteAll(fd, bytes) || ::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0)
+        error = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    if (!error && ::rename(partial.c_str(), to.c_str()) != 0)
+        error = std::error_code(errno, std::generic_category());
+    if (error) {
+        ::unlink(partial.c_str());
+        throw fs::filesystem_error("cannot put the new engine in place", from, to, error);
+    }
+    // The folder's entry too, so that a power cut after this leaves the new engine.
+    if (const int folder = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 EngineFolder PrepareEngineFolder(const std::string& programFolder) {
