@@ -82,6 +82,23 @@ std::string Seed(const std::string& folder, const std::string& programFolder) {
     return {};
 }
 
+// The program file is run with this user's rights: like its folder, only this user (or root, for
+// a packaged engine) may have written it. A link is refused too: what it points at was not
+// checked. A missing program is left to the start, which says so.
+std::string EngineProgramProblem(const fs::path& program) {
+    struct stat info {};
+    if (::lstat(program.c_str(), &info) != 0)
+        return {};
+    if (!S_ISREG(info.st_mode))
+        return program.string() + " is not a regular file: the search engine is not run from it";
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        return program.string() + " belongs to another user (uid " + std::to_string(info.st_uid) +
+               "): the search engine is not run from it";
+    if ((info.st_mode & 022) != 0)
+        return program.string() + " may be changed by other users: the search engine is not run from it";
+    return {};
+}
+
 }  // namespace
 
 void CopyEngineProgram(const fs::path& from, const fs::path& to) {
@@ -108,7 +125,8 @@ void CopyEngineProgram(const fs::path& from, const fs::path& to) {
         throw fs::filesystem_error("cannot put the new engine in place", from, to, error);
     }
     // The folder's entry too, so that a power cut after this leaves the new engine.
-    if (const int folder = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+    if (const int folder = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
@@ -119,10 +137,13 @@ EngineFolder PrepareEngineFolder(const std::string& programFolder) {
     if (folder.empty())
         folder = LayoutEngineFolder(programFolder);
     if (folder.empty() || fs::path(folder).lexically_normal() == fs::path(programFolder).lexically_normal())
-        return {programFolder, {}};  // the build tree: the engine beside the programs
+        return {programFolder,
+                EngineProgramProblem(fs::path(programFolder) / kEngineProgram)};  // the build tree
     if (std::string problem = MakePrivate(folder); !problem.empty())
         return {folder, problem};
-    return {folder, Seed(folder, programFolder)};
+    if (std::string problem = Seed(folder, programFolder); !problem.empty())
+        return {folder, problem};
+    return {folder, EngineProgramProblem(fs::path(folder) / kEngineProgram)};
 }
 
 }  // namespace nvxwin

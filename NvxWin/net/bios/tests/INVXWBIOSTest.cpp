@@ -216,8 +216,10 @@ TEST_F(WithRealEngine, AnEngineThatCannotBeReplacedStaysAndTheFailureIsReportedA
     std::int32_t pkgType = 0;
     EXPECT_FALSE(bios.GetVersion(&network, pkgType));
     EXPECT_EQ(bios.ErrorCode(), INVXWBIOS::kEngineFailed) << bios.ErrorDescription();
-    EXPECT_NE(bios.ErrorDescription().find("could not be updated"), std::string::npos) << bios.ErrorDescription();
-    EXPECT_NE(bios.ErrorDescription().find(std::strerror(EPERM)), std::string::npos) << bios.ErrorDescription();
+    EXPECT_NE(bios.ErrorDescription().find("could not be updated"), std::string::npos)
+        << bios.ErrorDescription();
+    EXPECT_NE(bios.ErrorDescription().find(std::strerror(EPERM)), std::string::npos)
+        << bios.ErrorDescription();
     EXPECT_EQ(nvx::test::ReadFile(bin.path() / "Synapse"), before);
     // Only the engine and the installer: the fetched copy and the new file beside the engine went.
     EXPECT_EQ(std::distance(fs::directory_iterator(bin.path()), fs::directory_iterator()), 2);
