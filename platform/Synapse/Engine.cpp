@@ -358,7 +358,7 @@ void Engine::DownloadBiosImage(const Found& found) {
 void Engine::PlaceBiosImage(const Found& found) {
     const Package& package = found.package;
     RefuseDowngrade(package);  // the Vault may have changed since the search
-    const auto folder = MakePrivateFolder(setup_.tempFolder, "nvx-bios.");
+    const auto folder = MakePrivateFolder(setup_.tempFolder, kBiosPrefix);
     if (!folder)
         throw ActionFailure{-1, "Cannot make a private folder in " + setup_.tempFolder};
     FolderGuard guard(*folder);

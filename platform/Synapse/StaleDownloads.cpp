@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <vector>
 
@@ -17,22 +15,14 @@
 namespace nvx::synapse {
 namespace {
 
-constexpr const char* kBiosPrefix = "nvx-bios.";
 constexpr std::time_t kStagedPackageKeptSeconds = 24 * 60 * 60;
-
-// mkdtemp's names: the prefix and six letters or digits.
-bool IsPrivateName(const std::string& name, const std::string& prefix) {
-    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-           std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
-}
 
 std::vector<std::string> Candidates(const std::string& tempFolder) {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(tempFolder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (IsPrivateName(name, kBiosPrefix) || IsPrivateName(name, kStagingPrefix))
+            if (IsPrivateFolderName(name, kBiosPrefix) || IsPrivateFolderName(name, kStagingPrefix))
                 names.push_back(name);
         }
         ::closedir(dir);
@@ -72,7 +62,7 @@ void SweepStaleDownloads(const std::string& tempFolder) {
         if (!lock.held())
             continue;  // in use
         struct stat manifest {};
-        const bool waiting = IsPrivateName(name, kStagingPrefix) &&
+        const bool waiting = IsPrivateFolderName(name, kStagingPrefix) &&
                              ::lstat((path + "/" + kStagedManifest).c_str(), &manifest) == 0 &&
                              std::time(nullptr) - info.st_mtime < kStagedPackageKeptSeconds;
         if (!waiting)

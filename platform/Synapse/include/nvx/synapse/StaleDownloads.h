@@ -9,6 +9,9 @@
 
 namespace nvx::synapse {
 
+// The folder of a BIOS image on its way into the Vault (the staging folder: StagingFolder.h).
+inline constexpr const char* kBiosPrefix = "nvx-bios.";
+
 // An flock on a folder, held for the lifetime of the object.
 class FolderLock {
 public:
