@@ -1,12 +1,16 @@
 #include "nvxwin/net/EngineFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <system_error>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvx/platform/Settings.h"
 #include "nvxwin/net/EnginePaths.h"
 
@@ -78,14 +82,54 @@ std::string Seed(const std::string& folder, const std::string& programFolder) {
     return {};
 }
 
+// The program file is run with this user's rights: like its folder, only this user (or root, for
+// a packaged engine) may have written it. A link is refused too: what it points at was not
+// checked. A missing program is left to the start, which says so.
+std::string EngineProgramProblem(const fs::path& program) {
+    struct stat info {};
+    if (::lstat(program.c_str(), &info) != 0)
+        return {};
+    if (!S_ISREG(info.st_mode))
+        return program.string() + " is not a regular file: the search engine is not run from it";
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        return program.string() + " belongs to another user (uid " + std::to_string(info.st_uid) +
+               "): the search engine is not run from it";
+    if ((info.st_mode & 022) != 0)
+        return program.string() + " may be changed by other users: the search engine is not run from it";
+    return {};
+}
+
 }  // namespace
 
 void CopyEngineProgram(const fs::path& from, const fs::path& to) {
-    const fs::path partial = to.parent_path() / (to.filename().string() + ".new");
-    fs::copy_file(from, partial, fs::copy_options::overwrite_existing);
-    fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    fs::rename(partial, to);
+    // A fresh name beside the target: the rename then never crosses file systems, and nothing
+    // another process left under a fixed name is written through.
+    std::string pattern = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw fs::filesystem_error("cannot make a new file beside the engine", to,
+                                   std::error_code(errno, std::generic_category()));
+    const fs::path partial = pattern;
+    std::error_code error;
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        error = std::error_code(EIO, std::generic_category());
+    else if (!nvx::files::WriteAll(fd, bytes) || ::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0)
+        error = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    if (!error && ::rename(partial.c_str(), to.c_str()) != 0)
+        error = std::error_code(errno, std::generic_category());
+    if (error) {
+        ::unlink(partial.c_str());
+        throw fs::filesystem_error("cannot put the new engine in place", from, to, error);
+    }
+    // The folder's entry too, so that a power cut after this leaves the new engine.
+    if (const int folder = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 EngineFolder PrepareEngineFolder(const std::string& programFolder) {
@@ -93,10 +137,13 @@ EngineFolder PrepareEngineFolder(const std::string& programFolder) {
     if (folder.empty())
         folder = LayoutEngineFolder(programFolder);
     if (folder.empty() || fs::path(folder).lexically_normal() == fs::path(programFolder).lexically_normal())
-        return {programFolder, {}};  // the build tree: the engine beside the programs
+        return {programFolder,
+                EngineProgramProblem(fs::path(programFolder) / kEngineProgram)};  // the build tree
     if (std::string problem = MakePrivate(folder); !problem.empty())
         return {folder, problem};
-    return {folder, Seed(folder, programFolder)};
+    if (std::string problem = Seed(folder, programFolder); !problem.empty())
+        return {folder, problem};
+    return {folder, EngineProgramProblem(fs::path(folder) / kEngineProgram)};
 }
 
 }  // namespace nvxwin

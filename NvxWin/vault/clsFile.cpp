@@ -1,7 +1,14 @@
 #include "nvxwin/vault/clsFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
 
 #include <cstdio>
 #include <memory>
@@ -20,12 +27,65 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// A new empty file in the temporary folder, or empty text when none can be made.
-std::string NewTemporaryName() {
+constexpr const char* kCopyPrefix = "_QM";
+
+// "_QM" and four hex digits, ".tmp": the names TempFileName gives our copies.
+bool IsCopyName(const std::string& name) {
+    return name.size() == 11 && name.rfind(kCopyPrefix, 0) == 0 && name.compare(7, 4, ".tmp") == 0 &&
+           std::all_of(name.begin() + 3, name.begin() + 7,
+                       [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+// Each copy is locked (flock) by the object that made it for as long as it exists: one that
+// nobody holds was left by a process that died, and goes the first time this process makes a
+// copy in that folder.
+void RemoveAbandonedCopies(const std::string& folder) {
+    static std::set<std::string> swept;
+    if (!swept.insert(folder).second)
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat info {};
+        if (!IsCopyName(entry->d_name) ||
+            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A new empty file in the temporary folder, locked through `lock`; empty text when none can be made.
+std::string NewTemporaryName(int& lock) {
     const std::string folder = nvx::sys::TempPath();
     if (folder.empty() || folder.size() >= kTempPathRoom)
         return {};
-    return nvx::sys::TempFileName(folder, "_QM");
+    RemoveAbandonedCopies(folder);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::string name = nvx::sys::TempFileName(folder, kCopyPrefix);
+        if (name.empty())
+            return {};
+        // Another process's clean-up may take the new file for abandoned before it is locked:
+        // then its name no longer reaches the locked file, and another name is tried.
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat mine {
+        }, named{};
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && mine.st_nlink > 0 &&
+            ::lstat(name.c_str(), &named) == 0 && named.st_ino == mine.st_ino &&
+            named.st_dev == mine.st_dev) {
+            lock = fd;
+            return name;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return {};
 }
 
 bool VaultPresent() {
@@ -62,6 +122,8 @@ bool ReadLocal(const std::string& path, std::string& content) {
 clsFile::~clsFile() {
     if (!szOSPathName.empty())
         ::unlink(szOSPathName.c_str());
+    if (copyLock_ >= 0)
+        ::close(copyLock_);
 }
 
 bool clsFile::getFile(const std::string& pathName, const std::string& osPathName) {
@@ -69,7 +131,10 @@ bool clsFile::getFile(const std::string& pathName, const std::string& osPathName
         szPathName = pathName;
     std::string local = osPathName;
     if (local.empty()) {
-        local = NewTemporaryName();
+        if (copyLock_ >= 0)
+            ::close(copyLock_);
+        copyLock_ = -1;
+        local = NewTemporaryName(copyLock_);
         szOSPathName = local;
         if (local.empty())
             return false;

@@ -219,6 +219,28 @@ TEST_F(NvxWorld, SigintDuringADownloadCancelsWithinASecondAndLeavesTheVault) {
     EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
 }
 
+// Ctrl-C or a kill sent to the whole job reaches the engine too: it aborts, removes its partial
+// download, and nvx ends cancelled.
+TEST_F(NvxWorld, TheTerminalsSignalsToTheJobCancelADownloadAndLeaveNoPartialFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        Build("keep", {"/bios/R0116.BIN=stall:65536"});
+        const auto requests = [&] {
+            const std::string log = nvx::test::ReadFile(httpLog);
+            std::size_t count = 0;
+            for (auto at = log.find("R0116.BIN"); at != std::string::npos; at = log.find("R0116.BIN", at + 1))
+                ++count;
+            return count;
+        };
+        const std::size_t before = requests();
+        const Outcome run = NvxInterrupted(
+            {"bios", "download", "--json"}, [&] { return requests() > before; }, signal, true);
+        EXPECT_EQ(run.exitCode, 5) << signal << run.out << run.err;
+        EXPECT_EQ(run.Result()["status"], "cancelled") << signal;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_NE(entry.path().filename().string().rfind("nvx-", 0), 0u) << entry.path() << " stayed";
+    }
+}
+
 TEST_F(NvxWorld, BiosUpdateIsScheduledOnTheMeridianWithoutABiosPassword) {
     Build();
     const std::string before = VaultSnapshot();

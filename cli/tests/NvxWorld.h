@@ -160,6 +160,7 @@ struct NvxWorld : ::testing::Test {
         const auto env = Environment();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::setpgid(0, 0);  // a job of its own, as a terminal starts it
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
             if (terminal >= 0)
@@ -213,14 +214,15 @@ struct NvxWorld : ::testing::Test {
         return run;
     }
 
-    // Runs nvx and sends it `signal` once `ready` holds; `seconds` of the result counts from the
+    // Runs nvx and sends it `signal` once `ready` holds (with `wholeJob`, to its process group and
+    // so to the programs it runs, as a terminal does); `seconds` of the result counts from the
     // signal.
     Outcome NvxInterrupted(const std::vector<std::string>& args, const std::function<bool()>& ready,
-                           int signal = SIGINT) {
+                           int signal = SIGINT, bool wholeJob = false) {
         const pid_t pid = Start(args, {});
         EXPECT_TRUE(WaitFor(ready, std::chrono::seconds(30))) << "the action never reached its point";
         const auto sent = Clock::now();
-        ::kill(pid, signal);
+        ::kill(wholeJob ? -pid : pid, signal);
         return Finish(pid, sent);
     }
 

@@ -54,7 +54,15 @@ bool Matches(std::string_view pattern, std::string_view name) {
 // Files and folders only: links and devices are not part of a FAT Vault and are not listed.
 std::vector<waVault_finddata> Collect(int folder, std::string_view pattern) {
     std::vector<waVault_finddata> found;
-    for (const auto& name : ListEntries(folder)) {
+    // A plain name is one lookup, not a walk through the folder.
+    std::vector<std::string> names;
+    if (pattern.find_first_of("*?") == std::string_view::npos) {
+        if (auto entry = FindEntry(folder, pattern))
+            names.push_back(std::move(*entry));
+    } else {
+        names = ListEntries(folder);
+    }
+    for (const auto& name : names) {
         if (name.size() >= WAVAULT_MAX_NAME || !Matches(pattern, name))
             continue;
         struct stat info {};

@@ -17,6 +17,8 @@
 
 #include "Faults.h"
 #include "Handles.h"
+#include "Housekeeping.h"
+#include "Journal.h"
 #include "VaultPath.h"
 #include "nvx/platform/Settings.h"
 
@@ -40,6 +42,7 @@ struct OpenFile {
     Fd folder;            // folder of the file, for the rename and its fsync
     std::string leaf;     // the file's name in that folder
     std::string temp;     // temporary file that becomes the file at close ("w" and "a")
+    std::string within;   // the Vault name of the folder, with its trailing separator
 };
 
 std::unordered_map<uint32_t, OpenFile>& OpenFiles() {
@@ -103,6 +106,13 @@ Fd OpenRegular(int folder, const std::string& leaf) {
     return fd;
 }
 
+// The folder part of a Vault name, with its trailing separator ("DIAG\\" of "DIAG\\A.EXE").
+std::string FolderPart(const char* name) {
+    const std::string text = name;
+    const size_t last = text.find_last_of("\\/");
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
 bool CopyAll(int from, int to) {
     char chunk[kStreamBuffer];
     while (true) {
@@ -126,16 +136,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A writer holds an exclusive flock on its temporary file until the commit. A temporary file
-// nobody holds was left by a writer that died (a crash, a kill): remove it.
-void RemoveAbandonedTemps(int folder) {
-    for (const auto& name : ListTempFiles(folder)) {
-        Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(folder, name.c_str(), 0);
-    }
-}
-
 // Creates and locks a new temporary file in folder; its name goes to file.temp.
 Fd CreateTemp(int folder, OpenFile& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -147,6 +147,7 @@ Fd CreateTemp(int folder, OpenFile& file) {
                 continue;
             return Fd();
         }
+        NoteFolderChanged(folder);
         // A cleaner in another process may have taken the new file for abandoned between the
         // create and the lock; then it is no longer ours under that name: try another.
         struct stat mine {
@@ -171,7 +172,8 @@ bool StartWrite(Location& place, OpenFile& file) {
         if (!old.valid() || ::fstat(old.get(), &info) != 0)
             return false;
     }
-    RemoveAbandonedTemps(place.folder.get());
+    if (!InTransaction())
+        RemoveAbandonedTemps(place.folder.get());  // a transaction cleaned every folder at its start
     Fd temp = CreateTemp(place.folder.get(), file);
     if (!temp.valid())
         return false;
@@ -183,6 +185,7 @@ bool StartWrite(Location& place, OpenFile& file) {
     if (!file.stream) {
         const int reason = errno;
         ::unlinkat(place.folder.get(), file.temp.c_str(), 0);
+        NoteFolderChanged(place.folder.get());
         errno = reason;
         return false;
     }
@@ -266,14 +269,24 @@ int32_t Commit(OpenFile& file) {
     int32_t failure = ok ? 0 : ErrnoOr(EIO);
     if (ok) {
         // Another writer may have created the file meanwhile under another case: replace that one.
-        std::string target = FindEntry(file.folder.get(), file.leaf).value_or(file.leaf);
-        if (::renameat(file.folder.get(), file.temp.c_str(), file.folder.get(), target.c_str()) == 0)
+        const auto existing = FindEntry(file.folder.get(), file.leaf);
+        const std::string target = existing.value_or(file.leaf);
+        // In a transaction the old file moves into the journal instead of being overwritten.
+        if (InTransaction())
+            failure = existing ? MoveAside(file.folder.get(), target, file.within + target)
+                               : AnnounceCreate(file.within + target);
+        if (failure == 0 &&
+            ::renameat(file.folder.get(), file.temp.c_str(), file.folder.get(), target.c_str()) == 0) {
             ::fsync(file.folder.get());
-        else
+            NoteEntryAdded(file.folder.get(), target);
+        } else if (failure == 0) {
             failure = ErrnoOr(EIO);
+        }
     }
-    if (failure != 0)
+    if (failure != 0) {
         ::unlinkat(file.folder.get(), file.temp.c_str(), 0);
+        NoteFolderChanged(file.folder.get());
+    }
     lock.reset();
     if (std::fclose(file.stream) != 0 && failure == 0)
         failure = ErrnoOr(EIO);  // the data is on disk already: only a report of a late error
@@ -371,6 +384,7 @@ uint32_t waVault_fopen(const char* name, const char* modeText) {
         return 0;
     }
     file.mode = *mode;
+    file.within = FolderPart(name);
     file.folder = std::move(place->folder);
     file.leaf = std::move(place->leaf);
     const uint32_t handle = NewHandle(OpenFiles());
@@ -456,9 +470,12 @@ int32_t waVault_delete(const char* name) {
         return ErrnoOr(EIO);
     if (!S_ISREG(info.st_mode))
         return EPERM;  // folders and links stay
+    if (InTransaction())
+        return MoveAside(place->folder.get(), place->leaf, FolderPart(name) + place->leaf);
     if (::unlinkat(place->folder.get(), place->leaf.c_str(), 0) != 0)
         return ErrnoOr(EIO);
     ::fsync(place->folder.get());
+    NoteEntryRemoved(place->folder.get(), place->leaf);
     return 0;
 }
 

@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <set>
 
+#include "Housekeeping.h"
 #include "nvx/partition/VaultDiscovery.h"
 #include "nvx/platform/Settings.h"
+#include "nvx/qmvault/FaultSwitch.h"
 #include "nvx/qmvault/QMVault.h"
 
 namespace nvx::qmvault {
@@ -51,7 +56,7 @@ bool DeviceName(std::string_view part) {
 }
 
 bool AcceptableComponent(std::string_view part, bool wildcards) {
-    if (part.empty() || part == "." || part == ".." || IsTempName(part))
+    if (part.empty() || part == "." || part == ".." || IsLibraryName(part))
         return false;
     // FAT drops a trailing dot or blank, so "A.TXT." would be another name for "A.TXT" there.
     if (part.size() > kMaxComponent || part.back() == '.' || part.back() == ' ' || DeviceName(part))
@@ -154,7 +159,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 namespace {
 
+std::atomic<uint64_t> folderReads{0};
+
 std::vector<std::string> ReadFolder(int folder, bool temps) {
+    ++folderReads;
     std::vector<std::string> names;
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
@@ -167,7 +175,7 @@ std::vector<std::string> ReadFolder(int folder, bool temps) {
     ::rewinddir(dir);  // the copy shares its position with folder
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || IsTempName(name) != temps)
+        if (name == "." || name == ".." || (temps ? !IsTempName(name) : IsLibraryName(name)))
             continue;
         names.emplace_back(name);
     }
@@ -176,16 +184,110 @@ std::vector<std::string> ReadFolder(int folder, bool temps) {
     return names;
 }
 
+// The kept listings, by folder; each with the modification time it was read or last updated at.
+struct KeptListing {
+    timespec changed{};
+    std::map<std::string, std::set<std::string>> byLowerName;
+};
+
+struct ListingCache {
+    bool on = false;
+    std::map<std::pair<dev_t, ino_t>, KeptListing> folders;
+};
+
+ListingCache& Cache() {
+    static ListingCache cache;
+    return cache;
+}
+
+std::string LowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = Lower(c);
+    return lower;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The kept listing of a folder, read afresh when it is not kept or someone else changed it.
+const KeptListing* Kept(int folder) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return nullptr;
+    KeptListing& kept = Cache().folders[{info.st_dev, info.st_ino}];
+    if (!SameTime(kept.changed, info.st_mtim) || (kept.changed.tv_sec == 0 && kept.changed.tv_nsec == 0)) {
+        kept.byLowerName.clear();
+        for (auto& name : ReadFolder(folder, false))
+            kept.byLowerName[LowerName(name)].insert(std::move(name));
+        kept.changed = info.st_mtim;
+    }
+    return &kept;
+}
+
+// The kept listing of a folder when there is one, stamped with the folder's time after a change
+// of our own.
+KeptListing* KeptAfterOwnChange(int folder) {
+    struct stat info {};
+    if (!Cache().on || ::fstat(folder, &info) != 0)
+        return nullptr;
+    const auto it = Cache().folders.find({info.st_dev, info.st_ino});
+    if (it == Cache().folders.end())
+        return nullptr;
+    it->second.changed = info.st_mtim;
+    return &it->second;
+}
+
 }  // namespace
 
+uint64_t FolderReads() {
+    return folderReads;
+}
+
+void SetListingCache(bool on) {
+    Cache().on = on;
+    Cache().folders.clear();
+}
+
+void NoteEntryAdded(int folder, const std::string& name) {
+    if (KeptListing* kept = KeptAfterOwnChange(folder))
+        kept->byLowerName[LowerName(name)].insert(name);
+}
+
+void NoteEntryRemoved(int folder, const std::string& name) {
+    if (KeptListing* kept = KeptAfterOwnChange(folder)) {
+        const auto it = kept->byLowerName.find(LowerName(name));
+        if (it != kept->byLowerName.end() && it->second.erase(name) == 1 && it->second.empty())
+            kept->byLowerName.erase(it);
+    }
+}
+
+void NoteFolderChanged(int folder) {
+    KeptAfterOwnChange(folder);
+}
+
 std::vector<std::string> ListEntries(int folder) {
-    return ReadFolder(folder, false);
+    const KeptListing* kept = Cache().on ? Kept(folder) : nullptr;
+    if (!kept)
+        return ReadFolder(folder, false);
+    std::vector<std::string> names;
+    for (const auto& [lower, same] : kept->byLowerName) names.insert(names.end(), same.begin(), same.end());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 std::vector<std::string> ListTempFiles(int folder) {
     return ReadFolder(folder, true);
 }
 
 std::optional<std::string> FindEntry(int folder, std::string_view name) {
+    if (const KeptListing* kept = Cache().on ? Kept(folder) : nullptr) {
+        const auto it = kept->byLowerName.find(LowerName(name));
+        if (it == kept->byLowerName.end())
+            return std::nullopt;
+        if (it->second.count(std::string(name)) != 0)
+            return std::string(name);
+        return *it->second.begin();
+    }
     std::optional<std::string> found;
     for (auto& entry : ListEntries(folder)) {
         if (entry == name)
@@ -203,20 +305,35 @@ std::string MakeTempName() {
     return std::string(kTempPrefix) + digits + std::string(kTempSuffix);
 }
 
+bool IsLibraryName(std::string_view entry) {
+    return entry.size() >= kTempPrefix.size() &&
+           SameIgnoringCase(entry.substr(0, kTempPrefix.size()), kTempPrefix);
+}
+
 bool IsTempName(std::string_view entry) {
     return entry.size() == kTempPrefix.size() + kTempDigits + kTempSuffix.size() &&
            entry.starts_with(kTempPrefix) && entry.ends_with(kTempSuffix);
 }
 
 std::optional<Location> Locate(std::string_view name, bool wildcardLeaf) {
-    const auto parts = SplitName(name, wildcardLeaf);
-    if (!parts)
+    if (!SplitName(name, wildcardLeaf))
         return std::nullopt;
     // A read-only Vault can still be read; writes then fail with the system's reason.
     const auto root = VaultFolder();
     if (!root)
         return std::nullopt;
     Fd folder(::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return std::nullopt;
+    OpenVault(folder.get(), *root);
+    return LocateFrom(folder.get(), name, wildcardLeaf);
+}
+
+std::optional<Location> LocateFrom(int root, std::string_view name, bool wildcardLeaf) {
+    const auto parts = SplitName(name, wildcardLeaf);
+    if (!parts)
+        return std::nullopt;
+    Fd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     if (!folder.valid())
         return std::nullopt;
     for (size_t i = 0; i + 1 < parts->size(); ++i) {

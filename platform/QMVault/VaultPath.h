@@ -41,6 +41,19 @@ std::vector<std::string> ListTempFiles(int folder);
 // Name of a temporary file for a pending write, and the test for one.
 std::string MakeTempName();
 bool IsTempName(std::string_view entry);
+// The library's own entries (temporary files, the journal folder): never a Vault name, never
+// listed.
+bool IsLibraryName(std::string_view entry);
+
+// While a transaction runs (Journal.h) the library has the Vault to itself: each folder is read
+// once and its listing kept, updated with the library's own changes, and read again only when
+// the folder's modification time says that someone else changed it. Off, every lookup reads the
+// folder. Switching clears what was kept.
+void SetListingCache(bool on);
+// The library's own changes to a folder, for the kept listing.
+void NoteEntryAdded(int folder, const std::string& name);
+void NoteEntryRemoved(int folder, const std::string& name);
+void NoteFolderChanged(int folder);
 
 struct Location {
     Fd folder;         // the folder that holds the leaf, opened for lookups
@@ -50,7 +63,10 @@ struct Location {
 
 // Opens the folders of a checked name one by one without following links and finds its leaf.
 // Nothing when the Vault is absent, the name is refused or a folder on the way is missing, with
-// the reason in errno.
+// the reason in errno. The Vault is opened first (Housekeeping.h): an installation cut short is
+// put back before anything is looked up.
 std::optional<Location> Locate(std::string_view name, bool wildcardLeaf = false);
+// The same below an already opened Vault folder, without opening the Vault.
+std::optional<Location> LocateFrom(int root, std::string_view name, bool wildcardLeaf = false);
 
 }  // namespace nvx::qmvault

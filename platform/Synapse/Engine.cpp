@@ -24,6 +24,7 @@
 #include "nvx/synapse/PrivateFolder.h"
 #include "nvx/synapse/SerialStore.h"
 #include "nvx/synapse/StagingFolder.h"
+#include "nvx/synapse/StaleDownloads.h"
 #include "nvx/synapse/UpdateServerSettings.h"
 #include "nvx/synapse/UtcTime.h"
 #include "nvx/synapse/VaultFiles.h"
@@ -35,18 +36,21 @@ namespace {
 constexpr const char* kQueryPrefix = "package-type=";
 constexpr std::uint64_t kMaxSignatureBytes = 1024;
 
-// Removes a private folder when a download fails before it is handed on.
+// Keeps a private folder locked while the engine works in it (so that the sweep of another start
+// leaves it alone), and removes it when the action fails or is aborted before it is handed on.
 class FolderGuard {
 public:
-    explicit FolderGuard(std::string path) : path_(std::move(path)) {}
+    explicit FolderGuard(std::string path) : path_(std::move(path)), lock_(path_) {}
     ~FolderGuard() {
         if (!path_.empty())
             RemoveFolderTree(path_);
     }
+    bool locked() const { return lock_.held(); }
     void Release() { path_.clear(); }
 
 private:
     std::string path_;
+    FolderLock lock_;
 };
 
 std::optional<std::int32_t> ParseType(std::string_view text) {
@@ -314,6 +318,8 @@ std::string Engine::FetchEngine(const EngineRelease& release, const std::string&
         throw ActionFailure{-1,
                             "Cannot fetch the newer engine: no folder can be made in " + setup_.engineFolder};
     FolderGuard guard(*folder);
+    if (!guard.locked())
+        throw ActionFailure{-1, "Cannot fetch the newer engine: " + *folder + " was removed"};
     const std::string part = *folder + "/Synapse.part", program = *folder + "/Synapse";
     DownloadToFile(url, release, part, 50, 100);
     if (::chmod(part.c_str(), 0755) != 0 || ::rename(part.c_str(), program.c_str()) != 0)
@@ -352,10 +358,12 @@ void Engine::DownloadBiosImage(const Found& found) {
 void Engine::PlaceBiosImage(const Found& found) {
     const Package& package = found.package;
     RefuseDowngrade(package);  // the Vault may have changed since the search
-    const auto folder = MakePrivateFolder(setup_.tempFolder, "nvx-bios.");
+    const auto folder = MakePrivateFolder(setup_.tempFolder, kBiosPrefix);
     if (!folder)
         throw ActionFailure{-1, "Cannot make a private folder in " + setup_.tempFolder};
     FolderGuard guard(*folder);
+    if (!guard.locked())
+        throw ActionFailure{-1, "Cannot use the private folder " + *folder};
     const std::string image = *folder + "/image";
     DownloadToFile(found.url, package, image, 0, 95);
     ThrowIfAborted();
@@ -389,6 +397,8 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
     if (!folder)
         throw ActionFailure{-1, "Cannot make a private folder in " + setup_.tempFolder};
     FolderGuard guard(*folder);
+    if (!guard.locked())
+        throw ActionFailure{-1, "Cannot use the private folder " + *folder};
     if (unsafe(*folder, "\"><"))
         throw ActionFailure{-1, "The staging folder cannot be named on a command line: " + *folder};
 
@@ -402,12 +412,13 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
         throw ActionFailure{-1, std::string("The package is refused: ") + error.what()};
     }
     const nlohmann::json install = {{"version", found.package.version}, {"sha256", found.package.sha256}};
-    const int fd =
-        ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && nvx::files::WriteAll(fd, install.dump());
+    // Whole or not at all: a staging folder with install.json waits for its installer.
+    const std::string manifest = *folder + "/" + kStagedManifest, partial = manifest + ".part";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && nvx::files::WriteAll(fd, install.dump());
     if (fd >= 0)
-        ::close(fd);
-    if (!written)
+        written = ::close(fd) == 0 && written;
+    if (!written || ::rename(partial.c_str(), manifest.c_str()) != 0)
         throw ActionFailure{-1, "Cannot stage the package in " + *folder};
     guard.Release();
     Progress(100);

@@ -1,5 +1,6 @@
 #include "nvx/synapse/EngineProgram.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,8 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
+#include "nvx/qmvault/VaultTransaction.h"
 #include "nvx/synapse/Engine.h"
+#include "nvx/synapse/StaleDownloads.h"
+#include "nvx/synapse/TerminalSignals.h"
 #include "nvx/system/Paths.h"
 #include "nvx/system/TempFiles.h"
 
@@ -40,10 +45,30 @@ void WriteAll(std::string_view bytes) {
     }
 }
 
+// Ctrl-C, a closed terminal or a kill: the running action is aborted (its download folder goes),
+// then the signal ends the program as it would have.
+void StopOnTerminalSignals(Engine& engine) {
+    std::thread([&engine] {
+        const sigset_t set = TerminalSignals();
+        int signal = 0;
+        while (sigwait(&set, &signal) != 0) {
+        }
+        engine.Shutdown();
+        ::signal(signal, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(signal);
+    }).detach();
+}
+
 }  // namespace
 
 int RunEngineProgram(const MachineIdentity& machine, const char* version) {
     ::signal(SIGPIPE, SIG_IGN);
+    // Every thread starts with the terminal's signals held: the watcher alone takes them.
+    const DeferTerminalSignals deferred;
+    // What a killed engine or installer left: a half-done installation, partial downloads.
+    nvx::qmvault::RecoverVault();
+    SweepStaleDownloads(nvx::sys::TempPath());
     // The engine may run from a state folder of its own: newer copies go below the folder it runs
     // from, while the installer it names stays in the program folder.
     EngineSetup setup{machine,
@@ -57,6 +82,7 @@ int RunEngineProgram(const MachineIdentity& machine, const char* version) {
         std::lock_guard lock(output);
         WriteAll(EncodeLine(message));
     });
+    StopOnTerminalSignals(engine);
 
     LineReader reader;
     char buffer[4096];

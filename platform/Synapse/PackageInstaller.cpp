@@ -16,12 +16,14 @@
 
 #include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
+#include "nvx/qmvault/VaultTransaction.h"
 #include "nvx/synapse/IniEdit.h"
 #include "nvx/synapse/PackageArchive.h"
 #include "nvx/synapse/Sha256.h"
 #include "nvx/synapse/StagingFolder.h"
+#include "nvx/synapse/StaleDownloads.h"
+#include "nvx/synapse/TerminalSignals.h"
 #include "nvx/synapse/VaultFiles.h"
-#include "nvx/synapse/VaultJournal.h"
 #include "nvx/system/TempFiles.h"
 
 namespace nvx::synapse {
@@ -84,9 +86,12 @@ struct Staged {
     std::string sha256;
 };
 
+// Reads install.json and removes it: a staging folder without it is taken, and the sweep of a
+// later start removes it when this installation is killed.
 Staged ReadStaged(const std::string& folder) {
     std::ifstream in(folder + "/" + kStagedManifest, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ::unlink((folder + "/" + kStagedManifest).c_str());
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("version") ||
         !json["version"].is_string() || !json.contains("sha256") || !json["sha256"].is_string())
@@ -100,27 +105,32 @@ Staged ReadStaged(const std::string& folder) {
     return staged;
 }
 
-void CheckRoom(std::uint64_t bytes) {
+// What the files take on the Vault's file system: whole clusters (blocks) each, so that a package
+// of many small files is measured as the partition will hold it. Refused before anything is
+// written, also when the file system has fewer free file entries than the package has files.
+void CheckRoom(const PackageContents& contents) {
     struct statvfs info {};
     const std::string vault = nvx::platform::LoadSettings().vault;
-    if (::statvfs(vault.c_str(), &info) != 0)
+    if (::statvfs(vault.c_str(), &info) != 0 || info.f_frsize == 0)
         return;  // the writes will tell
-    const std::uint64_t available = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-    if (available < bytes)
-        throw Failure{kVaultFull, "the package needs " + std::to_string(bytes) + " bytes"};
+    const std::uint64_t cluster = info.f_frsize;
+    std::uint64_t clusters = 0;
+    for (const auto& file : contents.files) clusters += (file.size + cluster - 1) / cluster;
+    const std::uint64_t available = static_cast<std::uint64_t>(info.f_bavail);
+    if (available < clusters)
+        throw Failure{kVaultFull, "the package's " + std::to_string(contents.files.size()) + " files need " +
+                                      std::to_string(clusters) + " clusters of " + std::to_string(cluster) +
+                                      " bytes, " + std::to_string(available) + " are free"};
+    if (info.f_files != 0 && info.f_favail < contents.files.size())
+        throw Failure{kVaultFull, "the package has " + std::to_string(contents.files.size()) +
+                                      " files, the Vault has room for " + std::to_string(info.f_favail) +
+                                      " more"};
 }
 
-// Remembers a Vault file before it changes; one that cannot be read is left as it is.
-void Remember(VaultJournal& journal, const std::string& name) {
-    if (!journal.Remember(name))
-        throw Failure{kInstallError, "cannot read " + name + " to keep it until the installation is done"};
-}
-
-void WriteFiles(const std::string& archivePath, VaultJournal& journal) {
+void WriteFiles(const std::string& archivePath) {
     PackageReader reader(archivePath);
     std::vector<char> buffer(1 << 20);
     while (const auto file = reader.Next()) {
-        Remember(journal, file->vaultName);
         const uint32_t handle = waVault_fopen(file->vaultName.c_str(), "wb");
         if (handle == 0)
             throw Failure{kInstallError, "cannot write " + file->vaultName};
@@ -153,7 +163,7 @@ void WriteVault(const std::string& name, const std::string& text) {
                       "cannot write " + name + ": " + std::strerror(result.code)};
 }
 
-void ResetConnectionOptions(const PackageContents& contents, VaultJournal& journal) {
+void ResetConnectionOptions(const PackageContents& contents) {
     for (const auto& file : contents.files)
         if (EqualNoCase(file.vaultName, "NETWORK.INI"))
             return;  // installed with the package's defaults
@@ -162,15 +172,14 @@ void ResetConnectionOptions(const PackageContents& contents, VaultJournal& journ
         return;
     std::string edited = *text;
     for (const char* key : kConnectionOptionKeys) edited = SetExistingKey(edited, key, "");
-    if (edited != *text) {
-        Remember(journal, "NETWORK.INI");
+    if (edited != *text)
         WriteVault("NETWORK.INI", edited);
-    }
 }
 
 // Puts the Vault back as it was before the installation; the failure names what could not be.
-void PutBack(const VaultJournal& journal, Failure& failure) {
-    for (const auto& name : journal.Restore()) failure.detail += "; " + name + " could not be put back";
+void PutBack(Failure& failure) {
+    for (const auto& name : nvx::qmvault::RollBackVaultTransaction())
+        failure.detail += "; " + name + " could not be put back";
 }
 
 InstallResult Install(const std::string& folder) {
@@ -193,34 +202,43 @@ InstallResult Install(const std::string& folder) {
     for (const auto& name : contents.folders)
         if (!VaultFolderExists(name))
             throw Failure{kVaultNotCompatible, "the Vault has no folder " + name};
-    CheckRoom(contents.totalBytes);
+    CheckRoom(contents);
 
-    // From here on every change is journalled: a failure puts the Vault back as it was.
-    VaultJournal journal;
+    // A stop asked for while the package was checked ends the installation here, before any change.
+    if (TerminalSignalPending())
+        throw Failure{kInstallError, "interrupted before anything was changed"};
+    // From here on every change goes through the Vault's journal: a failure, or a kill, puts the
+    // Vault back as it was.
+    if (const int32_t busy = nvx::qmvault::BeginVaultTransaction(); busy != 0)
+        throw Failure{kInstallError,
+                      busy == EBUSY
+                          ? std::string("another installation into the Vault is running")
+                          : "cannot start the Vault's journal: " + std::string(std::strerror(busy))};
     try {
         try {
-            WriteFiles(archivePath, journal);
+            WriteFiles(archivePath);
         } catch (const PackageError& error) {
             throw Failure{kIntegrityError, error.what()};
         }
         for (const auto& name : contents.remove) {
             if (!VaultFileExists(name))
                 continue;
-            Remember(journal, name);
             if (waVault_delete(name.c_str()) != 0)
                 throw Failure{kInstallError, "cannot delete the old file " + name};
         }
-        ResetConnectionOptions(contents, journal);
+        ResetConnectionOptions(contents);
         // The version goes last: an installation that stops early still reads as the old version.
-        Remember(journal, "QMDiags.ini");
         const std::string ini = ReadVaultFile("QMDiags.ini").value_or(std::string());
         WriteVault("QMDiags.ini", SetKeyInSection(ini, "Description", "Version", staged.version));
+        if (const int32_t failed = nvx::qmvault::CommitVaultTransaction(); failed != 0)
+            throw Failure{kInstallError,
+                          "cannot finish the Vault's journal: " + std::string(std::strerror(failed))};
     } catch (Failure& failure) {
-        PutBack(journal, failure);
+        PutBack(failure);
         throw;
     } catch (const std::exception& error) {
         Failure failure{kInstallError, error.what()};
-        PutBack(journal, failure);
+        PutBack(failure);
         throw failure;
     }
     return {kInstalled, "version " + staged.version + " installed"};
@@ -229,8 +247,18 @@ InstallResult Install(const std::string& folder) {
 }  // namespace
 
 InstallResult InstallPackage(const std::string& stagingFolder) {
+    // Ctrl-C, a closed terminal or a plain kill wait until the Vault is whole again.
+    const DeferTerminalSignals deferred;
+    // An installation that was killed is rolled back before anything else, and staging folders
+    // that nobody uses any more go.
+    nvx::qmvault::RecoverVault();
+    SweepStaleDownloads(nvx::sys::TempPath());
     if (const std::string problem = StagingProblem(stagingFolder); !problem.empty())
         return {kIntegrityError, problem};  // not ours: nothing in it is touched
+    // Held while installing: the sweep of another start leaves the folder alone.
+    const FolderLock lock(stagingFolder);
+    if (!lock.held())
+        return {kIntegrityError, "the staging folder is in use by another installation: " + stagingFolder};
     InstallResult result;
     try {
         result = Install(stagingFolder);

@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// mkdtemp's six characters: letters and digits.
-bool IsStagingName(const std::string& name) {
-    const std::string prefix = kStagingPrefix;
-    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-           std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
-}
-
 // The path as written, without a trailing "/", when it holds no "." or ".." component.
 std::optional<fs::path> Plain(const std::string& path) {
     fs::path plain;
@@ -35,9 +27,16 @@ std::optional<fs::path> Plain(const std::string& path) {
 
 }  // namespace
 
+bool IsPrivateFolderName(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
 std::string CheckStagingFolder(const std::string& folder, const std::string& tempFolder) {
     const auto path = Plain(folder), temp = Plain(tempFolder);
-    if (!path || !temp || path->parent_path() != *temp || !IsStagingName(path->filename().string()))
+    if (!path || !temp || path->parent_path() != *temp ||
+        !IsPrivateFolderName(path->filename().string(), kStagingPrefix))
         return "not a staging folder of the search engine (" + std::string(kStagingPrefix) + "XXXXXX in " +
                tempFolder + "): " + folder;
     struct stat info {};

@@ -122,6 +122,8 @@ bool INVXWBIOS::GetVersion(const VaultNetwork* pNetworkInfo, std::int32_t& pkgTy
             const std::int32_t failure = checked ? brain_->ErrorCode() : errorCode_;
             if (failure == kCancelled) {
                 errorCode_ = kCancelled;
+            } else if (!checked && errorCode_ == kEngineFailed) {
+                // the engine could not be replaced: its reason is already recorded
             } else if (brain_->ErrorCode() == kNotAvailable) {
                 errorCode_ = kNotAvailable;
             } else {
@@ -153,7 +155,7 @@ bool INVXWBIOS::Download(const VaultNetwork* pNetworkInfo, std::int32_t& pkgType
             errorDescription_ = brain_->ErrorDescription();
         };
         if (!CheckEngineUpdate(address, searched, pkgType)) {
-            if (errorCode_ != kCancelled)
+            if (errorCode_ != kCancelled && errorCode_ != kEngineFailed)
                 engineFailed();
         } else if (brain_->ErrorCode() != 0 || !brain_->Search(searched, pkgType)) {
             errorCode_ = brain_->ErrorCode();
@@ -201,19 +203,16 @@ bool INVXWBIOS::CheckEngineUpdate(const std::string& address, bool& pSearched, s
 bool INVXWBIOS::ReplaceEngine(const std::string& address) {
     const fs::path engine = brain_->BrainPath();
     const fs::path newEngine = brain_->NewBrainPath();
-    // The old engine process may still hold its program: keep trying, as long as the user lets us.
-    for (;;) {
-        if (AskCancel()) {
-            errorCode_ = kCancelled;
-            return false;
-        }
-        nvx::sys::PumpEvents();
-        std::error_code error;
-        // A program that is already gone needs no deleting.
-        if (fs::remove(engine, error) || !error)
-            break;
+    // The new program takes the old one's name in one rename (a running program's file may be
+    // replaced): whatever fails, one whole engine stays, and a failure is reported at once.
+    try {
+        CopyEngineProgram(newEngine, engine);
+    } catch (const fs::filesystem_error& failure) {
+        RemoveFetchedFolder(newEngine);
+        errorCode_ = kEngineFailed;
+        errorDescription_ = std::string("The search engine could not be updated: ") + failure.what();
+        return false;
     }
-    CopyEngineProgram(newEngine, engine);
     RemoveFetchedFolder(newEngine);
     brain_->LoadSynapse();
     brain_->BrainInit(address);

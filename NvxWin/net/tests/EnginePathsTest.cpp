@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "nvx/test/TempDir.h"
+#include "nvxwin/net/INVXWBrain.h"
 
 using nvxwin::CheckInstallerCommand;
 
@@ -42,4 +44,47 @@ TEST(EnginePaths, InstallerCommands) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckInstallerCommand(c.command, folder, tmp).empty(), c.accepted) << c.command;
+}
+
+// The engine program is run only when nobody but this user (or root) could have written it, as its
+// folder is checked: not one that others may change, not one of another user, not a link.
+TEST(EnginePaths, AnEngineProgramOthersCouldHaveWrittenIsNotRun) {
+    nvx::test::TempDir bin, out;
+    const std::string marker = (out / "ran").string();
+    const auto engine = bin / "Synapse";
+    nvx::test::ScopedEnv binDir("NVX_BIN_DIR", bin.path().string());
+    nvx::test::ScopedEnv noFolder("NVX_ENGINE_FOLDER", "");
+    const auto attempt = [&] {
+        std::filesystem::remove(marker);
+        nvxwin::INVXWBrain brain;
+        std::int32_t type = 0;
+        brain.LoadSynapse();
+        brain.NeedsUpdate(type);
+        return brain.ErrorDescription();
+    };
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        bool runs;
+        const char* reason;
+    } cases[] = {
+        {"own, 0755", 0755, ::geteuid(), true, "ended"},
+        {"own, writable by all", 0777, ::geteuid(), false, "may be changed by other users"},
+        {"own, writable by the group", 0775, ::geteuid(), false, "may be changed by other users"},
+        {"another user's", 0755, 65534, false, "belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(engine);
+        bin.write("Synapse", "#!/bin/sh\ntouch " + marker + "\n");
+        ASSERT_EQ(::chmod(engine.c_str(), c.mode), 0);
+        if (c.owner != ::geteuid() && ::chown(engine.c_str(), c.owner, static_cast<gid_t>(-1)) != 0)
+            continue;  // only root can give a file away
+        const std::string error = attempt();
+        EXPECT_EQ(std::filesystem::exists(marker), c.runs) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+    std::filesystem::remove(engine);
+    std::filesystem::create_symlink("/bin/true", engine);
+    EXPECT_NE(attempt().find("not a regular file"), std::string::npos);
 }

@@ -1,5 +1,8 @@
 // clsFile: copies between the Vault and local files, and the temporary copy's removal.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -43,6 +46,62 @@ TEST_F(ClsFileTest, GetFileCopiesEveryByteIntoATemporaryFileRemovedAfterwards) {
     }
     EXPECT_FALSE(fs::exists(local));
     EXPECT_TRUE(TempEmpty());
+}
+
+// A process that holds a copy of a Vault file, in a child: reports the copy's path, then waits
+// until it is killed.
+struct CopyHolder {
+    pid_t pid = -1;
+    std::string path;
+
+    CopyHolder() {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(channel[0]);
+            clsFile copy;
+            copy.getFile("config.sys", "");
+            (void)!::write(channel[1], copy.szOSPathName.data(), copy.szOSPathName.size());
+            ::close(channel[1]);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            path.append(buffer, static_cast<size_t>(n));
+        ::close(channel[0]);
+    }
+    void Kill() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~CopyHolder() {
+        if (pid > 0)
+            Kill();
+    }
+};
+
+// The copy of a process that was killed stays behind; the next process that makes a copy removes
+// it, and leaves the copy of a process that still runs.
+TEST_F(ClsFileTest, ACopyThatAKilledProcessLeftGoesWithTheNextProcesssFirstCopy) {
+    vault.write("config.sys", "[MENU]\r\n");
+    CopyHolder killed;
+    ASSERT_TRUE(fs::exists(killed.path)) << killed.path;
+    killed.Kill();
+    EXPECT_TRUE(fs::exists(killed.path));
+    CopyHolder running;
+    ASSERT_TRUE(fs::exists(running.path)) << running.path;
+    {
+        clsFile copy;  // this process's first copy in the folder
+        ASSERT_TRUE(copy.getFile("config.sys", ""));
+        EXPECT_FALSE(fs::exists(killed.path));
+        EXPECT_TRUE(fs::exists(running.path));
+    }
+    running.Kill();
 }
 
 TEST_F(ClsFileTest, FailedGetFileStillRemovesTheTemporaryFile) {

@@ -68,17 +68,16 @@ TEST(VaultCrash, KilledBeforeTheCloseLeavesTheOldFile) {
         ::pause();  // never closes
     });
 
-    EXPECT_EQ(ReadVault("flashbio\\bios.rom"), old);
-    // The dead writer's temporary file is still there, but no name reaches it...
+    // The dead writer's temporary file is gone as soon as a process opens the Vault (this one
+    // has not before), even one that only reads, in a folder nobody writes to again.
     EXPECT_EQ(vault.entries("flashbio").size(), 2u);
+    EXPECT_FALSE(ReadVault("BIOS.INI"));
+    EXPECT_EQ(vault.entries("flashbio"), (std::vector<std::string>{"BIOS.ROM"}));
+    EXPECT_EQ(ReadVault("flashbio\\bios.rom"), old);
     waVault_finddata data{};
     const uint32_t search = waVault_findfirstEx("flashbio\\*", &data);
     EXPECT_STREQ(data.name, "BIOS.ROM");
     EXPECT_EQ(waVault_findnextEx(search, &data), -1);
-    // ...and the next write in that folder clears it away.
-    ASSERT_EQ(WriteVault("flashbio\\info.ini", "[Requirements]"), 0);
-    EXPECT_EQ(vault.entries("flashbio"), (std::vector<std::string>{"BIOS.ROM", "info.ini"}));
-    EXPECT_EQ(vault.read("flashbio/BIOS.ROM"), old);
 }
 
 TEST(VaultCrash, KilledAroundTheCloseLeavesOneWholeVersion) {

@@ -3,7 +3,13 @@
 // loopback update server (a BIOS image placed in the Vault, a tampered image refused).
 #include "nvxwin/net/INVXWBIOS.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 
@@ -169,6 +175,54 @@ TEST_F(WithRealEngine, ReplacesTheEngineBeforeSearching) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_NE(std::find_if(progress.begin(), progress.end(), [](int p) { return p > 500 && p <= 600; }),
               progress.end());
+}
+
+// A file even root cannot delete or replace: the immutable attribute, for the length of a scope.
+class Immutable {
+public:
+    explicit Immutable(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+        int flags = 0;
+        set_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~Immutable() {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool set() const { return set_; }
+
+private:
+    int fd_;
+    bool set_ = false;
+};
+
+// An engine that cannot be replaced stays as it was, and the failure is reported at once: no
+// retrying until the user gives up, no moment without an engine.
+TEST_F(WithRealEngine, AnEngineThatCannotBeReplacedStaysAndTheFailureIsReportedAtOnce) {
+    server.Add("engine/Synapse", nvx::test::ReadFile(fs::path(buildBin) / "synapse_next_engine"));
+    manifest["engine"] = {{"version", "1.1.0"}, {"file", "engine/Synapse"}};
+    server.Publish(manifest);
+    const std::string before = nvx::test::ReadFile(bin.path() / "Synapse");
+    const Immutable pinned(bin.path() / "Synapse");
+    if (!pinned.set())
+        GTEST_SKIP() << "the immutable attribute cannot be set here";
+    int questions = 0;
+    bios.QueryAction = [&](bool& cancel) { cancel = ++questions > 2000; };
+    std::int32_t pkgType = 0;
+    EXPECT_FALSE(bios.GetVersion(&network, pkgType));
+    EXPECT_EQ(bios.ErrorCode(), INVXWBIOS::kEngineFailed) << bios.ErrorDescription();
+    EXPECT_NE(bios.ErrorDescription().find("could not be updated"), std::string::npos)
+        << bios.ErrorDescription();
+    EXPECT_NE(bios.ErrorDescription().find(std::strerror(EPERM)), std::string::npos)
+        << bios.ErrorDescription();
+    EXPECT_EQ(nvx::test::ReadFile(bin.path() / "Synapse"), before);
+    // Only the engine and the installer: the fetched copy and the new file beside the engine went.
+    EXPECT_EQ(std::distance(fs::directory_iterator(bin.path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(WithRealEngine, TamperedImageLeavesTheVaultAsItWas) {

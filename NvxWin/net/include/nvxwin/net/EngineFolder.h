@@ -18,8 +18,9 @@ struct EngineFolder {
 // The engine folder for the programs of `programFolder`, made ready: created, private, seeded.
 EngineFolder PrepareEngineFolder(const std::string& programFolder);
 
-// Copies an engine program over another in one rename, so that a failed copy never leaves a
-// half-written program where the next start would run it. Throws std::filesystem::filesystem_error.
+// Copies an engine program over another: into a new file beside it (mode 0755, synced), which
+// then takes its name in one rename. A failure at any step leaves the old program as it was and
+// throws std::filesystem::filesystem_error with the system's reason.
 void CopyEngineProgram(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace nvxwin

@@ -2,6 +2,8 @@
 // Copies one file between the Vault and the local disk, mostly to give the profile reader a
 // real path: getFile brings a Vault file into a fresh temporary local file, which is removed
 // when the object goes away. The stored names carry over between calls on the same object.
+// Copies that a killed process left in the temporary folder are removed the first time a process
+// makes a copy there.
 #include <cstdint>
 #include <string>
 
@@ -33,6 +35,9 @@ public:
     std::string szPathName;    // Vault name of the last copy, relative to the Vault root
     std::string szOSPathName;  // local path of the last copy
     double dtDate = 0;         // an automation date; never set by the class, so the zero date
+
+private:
+    int copyLock_ = -1;  // holds the temporary copy's lock: a copy nobody holds is abandoned
 };
 
 }  // namespace nvxwin

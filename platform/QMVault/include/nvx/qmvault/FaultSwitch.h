@@ -50,4 +50,8 @@ private:
     std::chrono::milliseconds previous_;
 };
 
+// How many times the library has read a folder's entries in this process: for tests that check
+// that a lookup does not read its folder every time.
+uint64_t FolderReads();
+
 }  // namespace nvx::qmvault

@@ -8,7 +8,9 @@
 //
 // Writing is transactional: "w" and "a" write into a temporary file beside the target, and
 // waVault_fclose makes it the file (fsync, rename, fsync of the folder). A crash or a failed
-// write leaves the previous file whole. Commits in one folder take turns across processes, so
+// write leaves the previous file whole, and its temporary file is removed when a process next
+// opens the Vault (its first call on it). Several changes can stand or fall together
+// (VaultTransaction.h). Commits in one folder take turns across processes, so
 // appenders never lose each other's lines. New files are created 0644 at most (the umask may
 // take more away); a replaced file keeps its permissions.
 //

@@ -11,6 +11,9 @@ inline constexpr const char* kStagingPrefix = "nvx-package.";
 inline constexpr const char* kStagedArchive = "package.tar";
 inline constexpr const char* kStagedManifest = "install.json";
 
+// True when `name` is `prefix` and the six letters or digits that mkdtemp adds.
+bool IsPrivateFolderName(const std::string& name, const std::string& prefix);
+
 // Empty text when `folder` is named as the engine names a staging folder, directly below
 // `tempFolder` (compared by name, no "." or ".." and no link followed), and is a real folder owned
 // by this user with mode 0700; otherwise what is wrong.
