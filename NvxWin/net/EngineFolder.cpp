@@ -1,5 +1,6 @@
 #include "nvxwin/net/EngineFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvx/platform/Settings.h"
 #include "nvxwin/net/EnginePaths.h"
 
@@ -71,7 +73,10 @@ std::string Seed(const std::string& folder, const std::string& programFolder) {
         return {};
     try {
         CopyEngineProgram(packaged, program);
-        std::ofstream(record, std::ios::trunc) << Identity(info) << "\n";
+        if (const int failure = nvx::files::ReplaceFile(record.string(), Identity(info) + "\n", 0600);
+            failure != 0)
+            throw fs::filesystem_error("cannot record the seed", record,
+                                       std::error_code(failure, std::generic_category()));
     } catch (const fs::filesystem_error& failure) {
         return "cannot put the search engine into " + folder + ": " + failure.what();
     }
@@ -81,11 +86,31 @@ std::string Seed(const std::string& folder, const std::string& programFolder) {
 }  // namespace
 
 void CopyEngineProgram(const fs::path& from, const fs::path& to) {
-    const fs::path partial = to.parent_path() / (to.filename().string() + ".new");
-    fs::copy_file(from, partial, fs::copy_options::overwrite_existing);
-    fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    fs::rename(partial, to);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw fs::filesystem_error("cannot read the engine", from,
+                                   std::error_code(errno, std::generic_category()));
+    const int failure = nvx::files::ReplaceFileWith(
+        to.string(),
+        [in](int out) {
+            char chunk[64 * 1024];
+            for (;;) {
+                const ssize_t n = ::read(in, chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return errno;
+                if (n == 0)
+                    return 0;
+                if (!nvx::files::WriteAll(out, std::string_view(chunk, static_cast<std::size_t>(n))))
+                    return errno ? errno : EIO;
+            }
+        },
+        0755, nvx::files::ModeRule::exact);
+    ::close(in);
+    if (failure != 0)
+        throw fs::filesystem_error("cannot copy the engine", from, to,
+                                   std::error_code(failure, std::generic_category()));
 }
 
 EngineFolder PrepareEngineFolder(const std::string& programFolder) {

@@ -75,6 +75,16 @@ TEST_F(NvxWorld, StatusTicketAndOptionsShowTheDemoMachine) {
     const Outcome save = Nvx({"ticket", "save", "copy.txt"});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_EQ(nvx::test::ReadFile(cwd / "copy.txt"), ticket + "\r\n");
+    // Links planted where the copy's temporary might be (its old fixed name, guessed random ones)
+    // never carry the write elsewhere.
+    const fs::path victim = dir / "victim";
+    nvx::test::WriteFile(victim, "precious");
+    for (const char* planted : {"planted.txt.part", "planted.txt.tmp.AAAAAA", "planted.txt.tmp.XXXXXX"})
+        fs::create_symlink(victim, cwd / planted);
+    const Outcome planted = Nvx({"ticket", "save", "planted.txt"});
+    ASSERT_EQ(planted.exitCode, 0) << planted.err;
+    EXPECT_EQ(nvx::test::ReadFile(victim), "precious");
+    EXPECT_EQ(nvx::test::ReadFile(cwd / "planted.txt"), ticket + "\r\n");
     const Outcome unwritable = Nvx({"ticket", "save", "no/such/folder/copy.txt"});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_TRUE(Contains(unwritable.err, "no/such/folder/copy.txt")) << unwritable.err;

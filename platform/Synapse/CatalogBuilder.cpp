@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvx/synapse/Catalog.h"
 #include "nvx/synapse/Ed25519.h"
 #include "nvx/synapse/Sha256.h"
@@ -56,9 +58,8 @@ std::string ReadRegularFile(const fs::path& path) {
 }
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        throw std::runtime_error("cannot write " + path.string());
+    if (const int error = nvx::files::ReplaceFile(path.string(), bytes); error != 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
 }
 
 // The serial of the catalog already published in the folder; 0 when there is none (or it has none).

@@ -59,7 +59,7 @@ Status SystemFailure(int error, LONG fallback, const std::filesystem::path& file
     return Failure(CodeForErrno(error, fallback), file, doing + ": " + std::strerror(error));
 }
 
-// The hive's temporary copies are its name, a dot and mkostemp's six characters.
+// The hive's temporary copies as earlier writers named them: its name, a dot and six characters.
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
@@ -249,8 +249,11 @@ void HiveFile::RemoveAbandonedTemporaries() const {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + kTemporarySuffixLength ||
-            name.compare(0, prefix.size(), prefix) != 0 || name.substr(prefix.size()) == "lock")
+        // "<hive>.XXXXXX" of earlier writers, "<hive>.tmp.XXXXXX" of the shared replace.
+        const bool earlier =
+            name.size() == prefix.size() + kTemporarySuffixLength && name.substr(prefix.size()) != "lock";
+        if (name.compare(0, prefix.size(), prefix) != 0 ||
+            !(earlier || nvx::files::IsAbandonedTemporary(name.substr(prefix.size() - 1))))
             continue;
         struct stat info {};
         if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
@@ -268,28 +271,9 @@ Status HiveFile::Write(const Key& root) const {
     if (text.size() > static_cast<std::size_t>(kMaxHiveSize))
         return Failure(ERROR_CANTWRITE, file_, "the change would make it larger than a hive may be");
 
-    std::string tempPath = file_.string() + "." + std::string(kTemporarySuffixLength, 'X');
-    FileDescriptor temp(::mkostemp(tempPath.data(), O_CLOEXEC));
-    if (temp.get() < 0)
-        return SystemFailure(errno, ERROR_CANTWRITE, file_, "a temporary file cannot be created");
-
-    const bool written =
-        ::fchmod(temp.get(), mode) == 0 && nvx::files::WriteAll(temp.get(), text) && ::fsync(temp.get()) == 0;
-    const int writeError = errno;
-    if (!written || ::close(temp.release()) != 0) {
-        const int error = written ? errno : writeError;
-        ::unlink(tempPath.c_str());
+    if (const int error = nvx::files::ReplaceFile(file_.string(), text, mode, nvx::files::ModeRule::exact);
+        error != 0)
         return SystemFailure(error, ERROR_CANTWRITE, file_, "cannot be written");
-    }
-    if (::rename(tempPath.c_str(), file_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(tempPath.c_str());
-        return SystemFailure(error, ERROR_CANTWRITE, file_, "cannot be replaced");
-    }
-    // Make the rename itself durable.
-    const auto folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
-    if (FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
-        ::fsync(dir.get());
     return {};
 }
 
