@@ -1,5 +1,6 @@
 // nvx package: Package info and Package update (download, then the installer) as the main
 // window's commands do them.
+#include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
 #include "nvxcli/WebActions.h"
 
@@ -51,6 +52,15 @@ int Update(Context& context) {
         context.out.Result(kFailed, Text(nvxwin::txt::kTitleUpdateFailed) + "\n" + Output::Plain(failure),
                            {{"package", versions}});
         return kFailed;
+    }
+    // A cancel that came while the installer ran: it was not cut, and what it did stands.
+    if (CancelRequested()) {
+        context.out.Result(
+            kCancelled,
+            Text(nvxwin::txt::kMsgProcessInterrupted) + "\nThe installer had already started and " +
+                "was let finish: the Vault holds package " + versions["vault"].get<std::string>() + ".",
+            {{"package", versions}});
+        return kCancelled;
     }
     context.out.Result(kDone,
                        "Package " + versions["vault"].get<std::string>() + " is installed in the Vault.",

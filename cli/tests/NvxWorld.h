@@ -3,6 +3,8 @@
 // Vault folder, SMBIOS dump, hives and a restart command that only records), a loopback SMTP
 // relay and a loopback update server with a signed catalog, every setting in a platform.ini of
 // the test's own folder. nvx runs as a child with its standard streams in files.
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,32 +132,66 @@ struct NvxWorld : ::testing::Test {
         return env;
     }
 
-    // Starts nvx with `args`, standard input from `input`; the child's pid.
-    pid_t Start(const std::vector<std::string>& args, const std::string& input, bool asNobody = false) {
+    // In the child between fork and exec: only async-signal-safe calls.
+    static void Redirect(const char* path, int flags, int target) {
+        const int fd = ::open(path, flags, 0600);
+        if (fd < 0 || ::dup2(fd, target) < 0)
+            ::_exit(126);
+        ::close(fd);
+    }
+
+    // Starts nvx with `args`, standard input from `input`; the child's pid. Under a terminal nvx
+    // runs as a shell starts it there: a session of its own whose controlling terminal is a new
+    // pseudo-terminal (`terminal`, the master side), its standard input, and whose foreground
+    // process group is nvx's; its output still goes to the files.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input, bool asNobody = false,
+                bool underTerminal = false, const std::vector<std::string>& moreEnvironment = {},
+                bool outputToTerminal = false) {
         nvx::test::WriteFile(dir / "stdin", input);
         std::vector<std::string> argv;
         if (asNobody)
             argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         argv.push_back((bin / "nvx").string());
         argv.insert(argv.end(), args.begin(), args.end());
-        const auto env = Environment();
-        const pid_t pid = ::fork();
+        auto env = Environment();
+        env.insert(env.end(), moreEnvironment.begin(), moreEnvironment.end());
+        // Everything the child needs is made before the fork.
+        const std::string in = (dir / "stdin").string(), out = (dir / "stdout").string(),
+                          err = (dir / "stderr").string();
+        std::vector<char*> a, e;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        e.push_back(nullptr);
+        const pid_t pid = underTerminal ? ::forkpty(&terminal, nullptr, nullptr, nullptr) : ::fork();
         if (pid == 0) {
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
-            std::freopen((dir / "stdin").c_str(), "r", stdin);
-            std::freopen((dir / "stdout").c_str(), "w", stdout);
-            std::freopen((dir / "stderr").c_str(), "w", stderr);
-            std::vector<char*> a, e;
-            for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-            for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-            a.push_back(nullptr);
-            e.push_back(nullptr);
+            if (!underTerminal)
+                Redirect(in.c_str(), O_RDONLY, STDIN_FILENO);
+            if (!outputToTerminal)
+                Redirect(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+            Redirect(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
             ::execve(a[0], a.data(), e.data());
             ::_exit(127);
         }
         return pid;
     }
+
+    pid_t StartUnderTerminal(const std::vector<std::string>& args,
+                             const std::vector<std::string>& moreEnvironment = {},
+                             bool outputToTerminal = false) {
+        return Start(args, {}, false, true, moreEnvironment, outputToTerminal);
+    }
+
+    // What the terminal's Ctrl-C does: SIGINT to every process of its foreground group.
+    void PressCtrlC() const { ASSERT_EQ(::write(terminal, "\x03", 1), 1); }
+
+    ~NvxWorld() override {
+        if (terminal >= 0)
+            ::close(terminal);
+    }
+    int terminal = -1;
 
     Outcome Finish(pid_t pid, Clock::time_point since) {
         Outcome run;

@@ -1,10 +1,10 @@
 #include "nvx/ras/PppdBackend.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "nvx/platform/Settings.h"
-
-extern char** environ;
+#include "nvx/process/PipeWrite.h"
+#include "nvx/process/Spawn.h"
 
 namespace nvx::ras {
 
@@ -199,29 +199,23 @@ std::int32_t PppdBackend::Dial(const std::string& entry, const std::string& user
     if (!userName.empty())
         args.insert(args.end(), {"user", userName});
     const bool typedPassword = !password.empty() && password != kStoredSecretMark;
+    nvx::process::SpawnOptions options;
     int passwordPipe[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     if (typedPassword) {
-        if (pipe(passwordPipe) != 0)
+        if (::pipe2(passwordPipe, O_CLOEXEC) != 0)
             return 0;
         args.insert(args.end(), {"plugin", "passwordfd.so", "passwordfd", "3"});
-        posix_spawn_file_actions_adddup2(&actions, passwordPipe[0], 3);
-        posix_spawn_file_actions_addclose(&actions, passwordPipe[1]);
+        options.descriptors = {{3, passwordPipe[0]}};
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = nvx::process::Spawn(args, options, pid);
     if (typedPassword) {
-        close(passwordPipe[0]);
-        if (rc == 0) {
-            // A password is far smaller than a pipe's buffer: this write never blocks.
-            [[maybe_unused]] const auto written = write(passwordPipe[1], password.data(), password.size());
-        }
-        close(passwordPipe[1]);
+        ::close(passwordPipe[0]);
+        // A password is far smaller than a pipe's buffer: this write never blocks. pppd may have
+        // ended already; that must not end this program.
+        if (rc == 0)
+            (void)nvx::process::WriteWithoutSigpipe(passwordPipe[1], password);
+        ::close(passwordPipe[1]);
     }
     if (rc != 0)
         return 0;

@@ -17,6 +17,9 @@ class SynapseEngine {
 public:
     // Starts `program` with no arguments and this program's environment, with the variables of
     // `setEnvironment` set; an empty pointer and the reason in `error` when it cannot be started.
+    // The engine runs in a process group of its own (a terminal's Ctrl-C is this program's to turn
+    // into a cancel) and gets SIGTERM when the thread that started it ends: start it from the
+    // program's main thread.
     static std::unique_ptr<SynapseEngine> Start(
         const std::string& program, std::string& error,
         const std::map<std::string, std::string>& setEnvironment = {});

@@ -1,29 +1,21 @@
 #pragma once
-// Starting a program as a child process, never through a shell, and waiting for its end.
+// A started child process that is waited for: its end, its exit code or the signal that ended it.
 #include <sys/types.h>
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "nvx/qmshell/CommandLine.h"
+#include "nvx/process/Spawn.h"
 
-namespace nvx::qmshell {
+namespace nvx::process {
 
 class ChildProcess {
 public:
-    // Starts `program` (searched in PATH when it holds no "/") with `arguments`, in the caller's
-    // environment and current directory, with a clear signal mask. When `output` is given the
-    // child's standard output goes to that file: created 0600 (an existing regular file is
-    // truncated, or appended to), never through a symbolic link, never a device or a pipe.
-    // Otherwise it goes to /dev/null, as the child's standard error always does: nothing a child
-    // writes reaches the caller's own streams. Null when the program or the output file cannot
-    // be opened.
-    static std::unique_ptr<ChildProcess> Start(const std::string& program,
-                                               const std::vector<std::string>& arguments,
-                                               const std::optional<Redirection>& output = std::nullopt);
+    // Starts `argv` as Spawn does. Null when it cannot be started, with the reason in `error`.
+    static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
+                                               const SpawnOptions& options, int* error = nullptr);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -37,6 +29,7 @@ public:
     int ExitCode() const { return exitCode_; }
     // The signal that killed the child, 0 when it ended by itself.
     int TerminatingSignal() const { return signal_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
@@ -52,4 +45,4 @@ private:
 // Decodes a waitpid status as ExitCode() does.
 int ExitCodeFromStatus(int status);
 
-}  // namespace nvx::qmshell
+}  // namespace nvx::process
