@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
 #include "nvxwin/net/EnginePaths.h"
 
@@ -86,16 +87,16 @@ std::string Seed(const std::string& folder, const std::string& programFolder) {
 }  // namespace
 
 void CopyEngineProgram(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const nvx::files::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
         throw fs::filesystem_error("cannot read the engine", from,
                                    std::error_code(errno, std::generic_category()));
     const int failure = nvx::files::ReplaceFileWith(
         to.string(),
-        [in](int out) {
+        [&in](int out) {
             char chunk[64 * 1024];
             for (;;) {
-                const ssize_t n = ::read(in, chunk, sizeof chunk);
+                const ssize_t n = ::read(in.get(), chunk, sizeof chunk);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
@@ -107,7 +108,6 @@ void CopyEngineProgram(const fs::path& from, const fs::path& to) {
             }
         },
         0755, nvx::files::ModeRule::exact);
-    ::close(in);
     if (failure != 0)
         throw fs::filesystem_error("cannot copy the engine", from, to,
                                    std::error_code(failure, std::generic_category()));

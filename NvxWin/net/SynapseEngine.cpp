@@ -29,21 +29,18 @@ std::unique_ptr<SynapseEngine> SynapseEngine::Start(
         error = "Cannot start the search engine " + program + ": " + std::strerror(errno);
         return nullptr;
     }
-    int toEngine[2], fromEngine[2];
-    if (::pipe2(toEngine, O_CLOEXEC) != 0) {
-        error = std::string("Cannot start the search engine: ") + std::strerror(errno);
-        return nullptr;
-    }
-    if (::pipe2(fromEngine, O_CLOEXEC) != 0) {
-        error = std::string("Cannot start the search engine: ") + std::strerror(errno);
-        ::close(toEngine[0]);
-        ::close(toEngine[1]);
+    nvx::files::UniqueFd engineInput, input, output, engineOutput;
+    int failure = nvx::files::MakePipe(engineInput, input);
+    if (failure == 0)
+        failure = nvx::files::MakePipe(output, engineOutput);
+    if (failure != 0) {
+        error = std::string("Cannot start the search engine: ") + std::strerror(failure);
         return nullptr;
     }
     std::vector<std::string> set;
     for (const auto& [name, value] : setEnvironment) set.push_back(name + "=" + value);
     nvx::process::SpawnOptions options;
-    options.descriptors = {{STDIN_FILENO, toEngine[0]}, {STDOUT_FILENO, fromEngine[1]}};
+    options.descriptors = {{STDIN_FILENO, engineInput.get()}, {STDOUT_FILENO, engineOutput.get()}};
     options.environment = nvx::process::EnvironmentWith(set);
     // A terminal's Ctrl-C reaches this program, which cancels the action and lets the engine end
     // it cleanly; the engine itself must not die of it in the middle of an answer. It never
@@ -51,20 +48,15 @@ std::unique_ptr<SynapseEngine> SynapseEngine::Start(
     options.ownProcessGroup = true;
     options.parentDeathSignal = SIGTERM;
     pid_t pid = -1;
-    const int rc = nvx::process::Spawn({program}, options, pid);
-    ::close(toEngine[0]);
-    ::close(fromEngine[1]);
-    if (rc != 0) {
+    if (const int rc = nvx::process::Spawn({program}, options, pid); rc != 0) {
         error = "Cannot start the search engine " + program + ": " + std::strerror(rc);
-        ::close(toEngine[1]);
-        ::close(fromEngine[0]);
         return nullptr;
     }
-    return std::unique_ptr<SynapseEngine>(new SynapseEngine(pid, toEngine[1], fromEngine[0]));
+    return std::unique_ptr<SynapseEngine>(new SynapseEngine(pid, std::move(input), std::move(output)));
 }
 
 SynapseEngine::~SynapseEngine() {
-    ::close(input_);  // end of input: the engine stops its action and exits
+    input_.reset();  // end of input: the engine stops its action and exits
     // Wait for its output to end (it exits), without spinning, then reap it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitGraceMs);
     char buffer[4096];
@@ -73,14 +65,14 @@ SynapseEngine::~SynapseEngine() {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd fd{output_, POLLIN, 0};
+        pollfd fd{output_.get(), POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
             continue;
-        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        const ssize_t n = ::read(output_.get(), buffer, sizeof buffer);
         if (n == 0 || (n < 0 && errno != EINTR))
             ended_ = true;
     }
-    ::close(output_);
+    output_.reset();
     if (!ended_)
         ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
@@ -88,16 +80,16 @@ SynapseEngine::~SynapseEngine() {
 }
 
 bool SynapseEngine::Send(const nvx::synapse::Message& message) {
-    return nvx::process::WriteWithoutSigpipe(input_, nvx::synapse::EncodeLine(message));
+    return nvx::process::WriteWithoutSigpipe(input_.get(), nvx::synapse::EncodeLine(message));
 }
 
 bool SynapseEngine::Poll(std::chrono::milliseconds maxWait,
                          const std::function<void(const nvx::synapse::Message&)>& handler) {
     if (!ended_) {
-        pollfd fd{output_, POLLIN, 0};
+        pollfd fd{output_.get(), POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(maxWait.count())) > 0) {
             char buffer[4096];
-            const ssize_t n = ::read(output_, buffer, sizeof buffer);
+            const ssize_t n = ::read(output_.get(), buffer, sizeof buffer);
             if (n > 0) {
                 reader_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
             } else if (n == 0 || errno != EINTR) {

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Fd.h"
+#include "nvx/files/UniqueFd.h"
 
 namespace nvx::qmvault {
+
+using files::UniqueFd;
 
 // The Vault folder from the platform settings, when it is a readable, writable folder.
 std::optional<std::string> VaultRoot();
@@ -43,7 +45,7 @@ std::string MakeTempName();
 bool IsTempName(std::string_view entry);
 
 struct Location {
-    Fd folder;         // the folder that holds the leaf, opened for lookups
+    UniqueFd folder;   // the folder that holds the leaf, opened for lookups
     std::string leaf;  // the existing entry's name, or the last component as given
     bool exists = false;
 };

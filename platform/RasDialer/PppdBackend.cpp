@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+#include "nvx/files/FolderEntries.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/process/PipeWrite.h"
 #include "nvx/process/Spawn.h"
@@ -157,7 +159,7 @@ std::vector<RasEntryInfo> PppdBackend::Entries() {
     std::vector<RasEntryInfo> entries;
     std::error_code error;
     const fs::path peers = PeersDir();
-    for (const auto& file : fs::directory_iterator(peers, error)) {
+    for (const auto& file : nvx::files::FolderEntries(peers, error)) {
         if (!file.is_regular_file(error))
             continue;
         RasEntryInfo info;
@@ -175,7 +177,7 @@ std::vector<RasEntryInfo> PppdBackend::Entries() {
 std::vector<RasActiveConnection> PppdBackend::ActiveConnections() {
     std::vector<RasActiveConnection> active;
     std::error_code error;
-    for (const auto& file : fs::directory_iterator(paths_.runDir, error)) {
+    for (const auto& file : nvx::files::FolderEntries(paths_.runDir, error)) {
         const std::string name = file.path().filename().string();
         if (name.rfind("ppp-", 0) != 0 || file.path().extension() != ".pid")
             continue;
@@ -200,22 +202,20 @@ std::int32_t PppdBackend::Dial(const std::string& entry, const std::string& user
         args.insert(args.end(), {"user", userName});
     const bool typedPassword = !password.empty() && password != kStoredSecretMark;
     nvx::process::SpawnOptions options;
-    int passwordPipe[2] = {-1, -1};
+    nvx::files::UniqueFd passwordReading, passwordWriting;
     if (typedPassword) {
-        if (::pipe2(passwordPipe, O_CLOEXEC) != 0)
+        if (nvx::files::MakePipe(passwordReading, passwordWriting) != 0)
             return 0;
         args.insert(args.end(), {"plugin", "passwordfd.so", "passwordfd", "3"});
-        options.descriptors = {{3, passwordPipe[0]}};
+        options.descriptors = {{3, passwordReading.get()}};
     }
     pid_t pid = 0;
     const int rc = nvx::process::Spawn(args, options, pid);
     if (typedPassword) {
-        ::close(passwordPipe[0]);
-        // A password is far smaller than a pipe's buffer: this write never blocks. pppd may have
-        // ended already; that must not end this program.
+        passwordReading.reset();  // pppd's copy is the only one left
+        // pppd may end without reading the password; that must not end this program.
         if (rc == 0)
-            (void)nvx::process::WriteWithoutSigpipe(passwordPipe[1], password);
-        ::close(passwordPipe[1]);
+            (void)nvx::process::WriteWithoutSigpipe(passwordWriting.get(), password);
     }
     if (rc != 0)
         return 0;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/synapse/Ed25519.h"
@@ -172,14 +173,14 @@ std::string Engine::FetchSmall(const std::string& url, std::uint64_t maxBytes, i
 
 void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, const std::string& path,
                             int fromPercent, int toPercent) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    nvx::files::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd)
         throw ActionFailure{-1, "Cannot store the download: " + path + ": " + std::strerror(errno)};
     std::uint64_t received = 0;
     std::string digest;
     TransferResult result;
     {
-        HashingFileWriter writer(fd);
+        HashingFileWriter writer(fd.get());
         const auto progress = [&](std::uint64_t now) {
             const double part = file.size ? static_cast<double>(now) / static_cast<double>(file.size) : 1.0;
             Progress(fromPercent + static_cast<int>((toPercent - fromPercent) * std::min(part, 1.0)));
@@ -193,7 +194,7 @@ void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, con
         });
         digest = writer.Finish();
     }
-    const bool closed = ::close(fd) == 0;
+    const bool closed = fd.Close() == 0;
     std::string failure;
     int status = -1;
     if (result.outcome == TransferOutcome::Aborted) {
@@ -402,11 +403,9 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
         throw ActionFailure{-1, std::string("The package is refused: ") + error.what()};
     }
     const nlohmann::json install = {{"version", found.package.version}, {"sha256", found.package.sha256}};
-    const int fd =
-        ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && nvx::files::WriteAll(fd, install.dump());
-    if (fd >= 0)
-        ::close(fd);
+    nvx::files::UniqueFd fd(
+        ::open((*folder + "/" + kStagedManifest).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const bool written = fd && nvx::files::WriteAll(fd.get(), install.dump()) && fd.Close() == 0;
     if (!written)
         throw ActionFailure{-1, "Cannot stage the package in " + *folder};
     guard.Release();

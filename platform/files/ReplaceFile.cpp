@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "nvx/files/UniqueFd.h"
+
 namespace nvx::files {
 namespace {
 
@@ -33,21 +35,15 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-struct Temporary {
-    int fd = -1;
-    std::string name;
-};
-
 // A new file beside the target in `folder`: a random name, created exclusively, no link followed.
-int CreateTemporary(int folder, const std::string& target, mode_t mode, Temporary& temporary) {
+// 0 with `file` and `name` set, or the errno.
+int CreateTemporary(int folder, const std::string& target, mode_t mode, UniqueFd& file, std::string& name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = target + std::string(kTemporaryMark) + RandomSuffix();
-        const int fd =
-            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
-        if (fd >= 0) {
-            temporary = {fd, std::move(name)};
+        name = target + std::string(kTemporaryMark) + RandomSuffix();
+        file.reset(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            mode & 0777));
+        if (file)
             return 0;
-        }
         if (errno != EEXIST)
             return errno;
     }
@@ -81,36 +77,40 @@ int ReplaceFileWith(const std::string& path, const ContentWriter& write, mode_t 
     if (name.empty() || name == "." || name == "..")
         return EISDIR;
     const std::filesystem::path parent = target.parent_path();
-    const int folder = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    const UniqueFd folder(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         return errno;
-    Temporary temporary;
-    int error = CreateTemporary(folder, name, mode, temporary);
-    if (error == 0) {
-        if (rule == ModeRule::exact && ::fchmod(temporary.fd, mode & 0777) != 0)
-            error = errno;
-        try {
-            if (error == 0)
-                error = write(temporary.fd);
-        } catch (...) {
-            ::close(temporary.fd);
-            ::unlinkat(folder, temporary.name.c_str(), 0);
-            ::close(folder);
-            throw;
+    UniqueFd file;
+    std::string temporary;
+    if (const int error = CreateTemporary(folder.get(), name, mode, file, temporary); error != 0)
+        return error;
+    // The temporary goes on every failure, a writer that throws included.
+    bool renamed = false;
+    struct Removal {
+        const UniqueFd& folder;
+        const std::string& name;
+        const bool& renamed;
+        ~Removal() {
+            if (!renamed)
+                ::unlinkat(folder.get(), name.c_str(), 0);
         }
-        if (error == 0 && ::fsync(temporary.fd) != 0)
-            error = errno;
-        if (::close(temporary.fd) != 0 && error == 0)
-            error = errno;
-        if (error == 0 && ::renameat(folder, temporary.name.c_str(), folder, name.c_str()) != 0)
-            error = errno;
-        if (error != 0)
-            ::unlinkat(folder, temporary.name.c_str(), 0);
-        else
-            ::fsync(folder);  // the rename itself reaches the disk
-    }
-    ::close(folder);
-    return error;
+    } removal{folder, temporary, renamed};
+    int error = 0;
+    if (rule == ModeRule::exact && ::fchmod(file.get(), mode & 0777) != 0)
+        error = errno;
+    if (error == 0)
+        error = write(file.get());
+    if (error == 0 && ::fsync(file.get()) != 0)
+        error = errno;
+    if (const int closed = file.Close(); error == 0)
+        error = closed;
+    if (error == 0 && ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        return error;
+    renamed = true;
+    ::fsync(folder.get());  // the rename itself reaches the disk
+    return 0;
 }
 
 bool IsAbandonedTemporary(std::string_view name) {

@@ -40,8 +40,6 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
 ChildProcess::~ChildProcess() {
     if (!ended_)
         Reap(false);  // a child still running is left to finish on its own
-    if (pidfd_ >= 0)
-        ::close(pidfd_);
 }
 
 bool ChildProcess::Reap(bool block) {
@@ -62,8 +60,8 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout) {
         return true;
     if (timeout.count() < 0)
         return Reap(true);
-    if (pidfd_ >= 0) {
-        pollfd ready{pidfd_, POLLIN, 0};
+    if (pidfd_) {
+        pollfd ready{pidfd_.get(), POLLIN, 0};
         const int n = ::poll(&ready, 1, static_cast<int>(timeout.count()));
         return n > 0 ? Reap(true) : Reap(false);
     }

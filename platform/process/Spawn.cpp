@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "nvx/files/UniqueFd.h"
+
 extern char** environ;
 
 namespace nvx::process {
@@ -184,41 +186,31 @@ int SpawnWithFork(const std::string& program, ExecVectors& vectors, const SpawnO
     std::vector<int> sources;
     for (const auto& d : options.descriptors) sources.push_back(d.from);
     const int highest = HighestNamed(options), base = ParkBase(options);
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return errno;
+    nvx::files::UniqueFd reading, writing;
+    if (const int error = nvx::files::MakePipe(reading, writing); error != 0)
+        return error;
     // The child's report end must sit above the parked descriptors.
     const int wanted = base + static_cast<int>(sources.size());
-    if (report[1] < wanted) {
-        const int moved = ::fcntl(report[1], F_DUPFD_CLOEXEC, wanted);
-        const int error = errno;
-        ::close(report[1]);
-        if (moved < 0) {
-            ::close(report[0]);
-            return error;
-        }
-        report[1] = moved;
+    if (writing.get() < wanted) {
+        writing.reset(::fcntl(writing.get(), F_DUPFD_CLOEXEC, wanted));
+        if (!writing)
+            return errno;
     }
     char** envp = vectors.Environment();
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return error;
-    }
+    if (child < 0)
+        return errno;
     if (child == 0) {
-        ::close(report[0]);
+        ::close(reading.get());
         RunChild(program.c_str(), vectors.argv.data(), envp, options, sources, highest, base, parent,
-                 report[1]);
+                 writing.get());
     }
-    ::close(report[1]);
+    writing.reset();
     int childError = 0;
     ssize_t n;
-    while ((n = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+    while ((n = ::read(reading.get(), &childError, sizeof childError)) < 0 && errno == EINTR) {
     }
-    ::close(report[0]);
     if (n == static_cast<ssize_t>(sizeof childError)) {
         while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }

@@ -12,7 +12,9 @@
 #include <thread>
 #include <utility>
 
+#include "nvx/files/FolderEntries.h"
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/registry/RegText.h"
 
 namespace nvx::registry {
@@ -20,22 +22,6 @@ namespace {
 
 // Far beyond any real hive; a bigger file is not ours.
 constexpr off_t kMaxHiveSize = 64 * 1024 * 1024;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 LONG CodeForErrno(int error, LONG fallback) {
     switch (error) {
@@ -118,7 +104,7 @@ HiveFile::HiveFile(std::filesystem::path file, std::string rootName, bool privat
     : file_(std::move(file)), rootName_(std::move(rootName)), private_(privateToUser) {}
 
 Status HiveFile::Load(std::unique_ptr<Key>& root) const {
-    FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    nvx::files::UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             root = std::make_unique<Key>(rootName_);
@@ -130,7 +116,7 @@ Status HiveFile::Load(std::unique_ptr<Key>& root) const {
 }
 
 Status HiveFile::Snapshot(std::shared_ptr<const Key>& root) const {
-    FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    nvx::files::UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             root = std::make_shared<const Key>(rootName_);
@@ -212,7 +198,7 @@ Status HiveFile::Update(const Change& change) const {
     // Only the hive's owner may hold its lock: a lock file that others can open would let any
     // local user stop every write by holding it.
     const auto lockPath = file_.string() + ".lock";
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    nvx::files::UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
         return SystemFailure(errno, ERROR_CANTWRITE, file_, "its lock file cannot be opened");
     if (auto status = GuardLockFile(lock.get(), folder, file_); !status.ok())
@@ -247,7 +233,7 @@ void HiveFile::RemoveAbandonedTemporaries() const {
     const auto folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
     const std::string prefix = file_.filename().string() + ".";
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry : nvx::files::FolderEntries(folder, error)) {
         const std::string name = entry.path().filename().string();
         // "<hive>.XXXXXX" of earlier writers, "<hive>.tmp.XXXXXX" of the shared replace.
         const bool earlier =

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "nvx/files/FolderEntries.h"
 #include "nvx/files/ReplaceFile.h"
 #include "nvx/test/TempDir.h"
 
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
+    for (const auto& entry : FolderEntries(folder, error)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "nvx/files/UniqueFd.h"
 #include "nvx/synapse/Protocol.h"
 
 namespace nvxwin {
@@ -41,11 +42,12 @@ public:
     pid_t ProcessId() const { return pid_; }
 
 private:
-    SynapseEngine(pid_t pid, int input, int output) : pid_(pid), input_(input), output_(output) {}
+    SynapseEngine(pid_t pid, nvx::files::UniqueFd input, nvx::files::UniqueFd output)
+        : pid_(pid), input_(std::move(input)), output_(std::move(output)) {}
 
     pid_t pid_;
-    int input_;
-    int output_;
+    nvx::files::UniqueFd input_;
+    nvx::files::UniqueFd output_;
     bool ended_ = false;
     nvx::synapse::LineReader reader_;
 };

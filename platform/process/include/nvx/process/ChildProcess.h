@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nvx/files/UniqueFd.h"
 #include "nvx/process/Spawn.h"
 
 namespace nvx::process {
@@ -36,7 +37,7 @@ private:
     bool Reap(bool block);
 
     pid_t pid_;
-    int pidfd_;  // -1 where the kernel has no pidfd_open
+    nvx::files::UniqueFd pidfd_;  // none where the kernel has no pidfd_open
     bool ended_ = false;
     int exitCode_ = 0;
     int signal_ = 0;
