@@ -2,7 +2,11 @@
 // window's commands do them.
 #include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/Questions.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxcli/WebActions.h"
+#include "nvxwin/net/DialUpWarning.h"
+#include "nvxwin/net/InstallerRun.h"
 
 namespace nvxcli {
 namespace {

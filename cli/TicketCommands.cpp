@@ -12,12 +12,16 @@
 
 #include "nvx/files/ReplaceFile.h"
 #include "nvx/process/ChildProcess.h"
+#include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/Questions.h"
 #include "nvxcli/Restart.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxcli/WebActions.h"
 #include "nvxwin/vault/CommentRules.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/TicketCopy.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxcli {
 namespace {
@@ -28,7 +32,9 @@ namespace fs = std::filesystem;
 nvxwin::VaultSupportTicket& LoadedTicket(const Context& context) {
     auto& ticket = *context.info.VaultSupportTicket();
     if (!ticket.IsPresent())
-        throw Stop{kFailed, "The utility partition holds no support ticket (qmsuppt.txt)."};
+        throw Stop{kFailed, ticket.LastError().empty()
+                                ? "The utility partition holds no support ticket (qmsuppt.txt)."
+                                : ticket.LastError()};
     return ticket;
 }
 

@@ -33,9 +33,12 @@ set(conffiles ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 file(WRITE ${conffiles}
     "${NVX_INSTALL_SYSCONFDIR}/nvxwin/platform.ini\n${NVX_INSTALL_SYSCONFDIR}/xdg/autostart/nvx-runonce.desktop\n")
 # The purge also removes the state the programs keep beside the package (debian/postrm.in).
-configure_file(debian/postrm.in ${CMAKE_CURRENT_BINARY_DIR}/postrm @ONLY
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles} ${CMAKE_CURRENT_BINARY_DIR}/postrm)
+# The removal unregisters the socket component first (debian/prerm.in).
+foreach(script postrm prerm)
+    configure_file(debian/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/${script} @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles} ${CMAKE_CURRENT_BINARY_DIR}/postrm ${CMAKE_CURRENT_BINARY_DIR}/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -2,7 +2,9 @@
 // The world the end-to-end tests run the real `nvx` binary in: the demo's Meridian notebook (its
 // Vault folder, SMBIOS dump, hives and a restart command that only records), a loopback SMTP
 // relay and a loopback update server with a signed catalog, every setting in a platform.ini of
-// the test's own folder. nvx runs as a child with its standard streams in files.
+// the test's own folder. nvx runs as a child with its standard streams in files, or with its
+// standard input on a pseudo-terminal where a user answers its questions, or in a session of its
+// own under a pseudo-terminal, as a shell at a terminal starts it.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -74,6 +76,9 @@ struct NvxWorld : ::testing::Test {
     std::unique_ptr<nvx::test::PeerProcess> smtp, updates;
     // Where nvx starts; a user's relative paths start there.
     fs::path cwd = dir / "cwd";
+    std::string platformIni;  // the NVX_PLATFORM_INI of a run; empty: the world's, absolute
+    // Variables of the runs in place of the test's own ("LANG=ja_JP.UTF-8"; "LC_ALL=" drops it).
+    std::vector<std::string> overrides;
 
     // The world with the relay in `smtpMode` and the update server with `httpFaults`
     // ("/PATH=KIND:ARG").
@@ -123,12 +128,23 @@ struct NvxWorld : ::testing::Test {
     // The environment of a run: this one without the test defaults' NVX_ settings, which would
     // win over the world's platform.ini.
     std::vector<std::string> Environment() const {
+        const auto overridden = [&](const std::string& variable) {
+            for (const std::string& o : overrides)
+                if (variable.rfind(o.substr(0, o.find('=') + 1), 0) == 0)
+                    return true;
+            return false;
+        };
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("NVX_", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0)
+            if (std::string(*e).rfind("NVX_", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0 &&
+                !overridden(*e))
                 env.emplace_back(*e);
-        env.push_back("NVX_PLATFORM_INI=" + (world / "platform.ini").string());
+        env.push_back("NVX_PLATFORM_INI=" +
+                      (platformIni.empty() ? (world / "platform.ini").string() : platformIni));
         env.push_back("TMPDIR=" + dir.path().string());
+        for (const std::string& o : overrides)
+            if (o.back() != '=')
+                env.push_back(o);
         return env;
     }
 
@@ -140,13 +156,14 @@ struct NvxWorld : ::testing::Test {
         ::close(fd);
     }
 
-    // Starts nvx with `args`, standard input from `input`; the child's pid. Under a terminal nvx
-    // runs as a shell starts it there: a session of its own whose controlling terminal is a new
-    // pseudo-terminal (`terminal`, the master side), its standard input, and whose foreground
-    // process group is nvx's; its output still goes to the files.
+    // Starts nvx with `args`, standard input from `input` (or from `terminal` when one is given);
+    // the child's pid. With `ownTerminal` nvx runs as a shell starts it at a terminal: a session of
+    // its own whose controlling terminal is a new pseudo-terminal (`terminal_`, the master side),
+    // its standard input (and output with `outputToTerminal`), and whose foreground process group
+    // is nvx's; its other streams still go to the files.
     pid_t Start(const std::vector<std::string>& args, const std::string& input, bool asNobody = false,
-                bool underTerminal = false, const std::vector<std::string>& moreEnvironment = {},
-                bool outputToTerminal = false) {
+                int terminal = -1, bool ownTerminal = false,
+                const std::vector<std::string>& moreEnvironment = {}, bool outputToTerminal = false) {
         nvx::test::WriteFile(dir / "stdin", input);
         std::vector<std::string> argv;
         if (asNobody)
@@ -163,11 +180,13 @@ struct NvxWorld : ::testing::Test {
         for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);
         e.push_back(nullptr);
-        const pid_t pid = underTerminal ? ::forkpty(&terminal, nullptr, nullptr, nullptr) : ::fork();
+        const pid_t pid = ownTerminal ? ::forkpty(&terminal_, nullptr, nullptr, nullptr) : ::fork();
         if (pid == 0) {
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
-            if (!underTerminal)
+            if (terminal >= 0)
+                ::dup2(terminal, STDIN_FILENO);
+            else if (!ownTerminal)
                 Redirect(in.c_str(), O_RDONLY, STDIN_FILENO);
             if (!outputToTerminal)
                 Redirect(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
@@ -181,17 +200,17 @@ struct NvxWorld : ::testing::Test {
     pid_t StartUnderTerminal(const std::vector<std::string>& args,
                              const std::vector<std::string>& moreEnvironment = {},
                              bool outputToTerminal = false) {
-        return Start(args, {}, false, true, moreEnvironment, outputToTerminal);
+        return Start(args, {}, false, -1, true, moreEnvironment, outputToTerminal);
     }
 
     // What the terminal's Ctrl-C does: SIGINT to every process of its foreground group.
-    void PressCtrlC() const { ASSERT_EQ(::write(terminal, "\x03", 1), 1); }
+    void PressCtrlC() const { ASSERT_EQ(::write(terminal_, "\x03", 1), 1); }
 
     ~NvxWorld() override {
-        if (terminal >= 0)
-            ::close(terminal);
+        if (terminal_ >= 0)
+            ::close(terminal_);
     }
-    int terminal = -1;
+    int terminal_ = -1;
 
     Outcome Finish(pid_t pid, Clock::time_point since) {
         Outcome run;
@@ -207,6 +226,24 @@ struct NvxWorld : ::testing::Test {
     Outcome Nvx(const std::vector<std::string>& args, const std::string& input = {}, bool asNobody = false) {
         const auto started = Clock::now();
         return Finish(Start(args, input, asNobody), started);
+    }
+
+    // Runs nvx with its standard input on a pseudo-terminal, where `typed` has been typed.
+    Outcome NvxAtTerminal(const std::vector<std::string>& args, const std::string& typed) {
+        int user = -1, terminal = -1;
+        if (::openpty(&user, &terminal, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        ::fcntl(user, F_SETFD, FD_CLOEXEC);
+        ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+        EXPECT_EQ(::write(user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        const auto started = Clock::now();
+        const pid_t pid = Start(args, {}, false, terminal);
+        ::close(terminal);
+        Outcome run = Finish(pid, started);
+        ::close(user);
+        return run;
     }
 
     // Runs nvx and sends it `signal` once `ready` holds; `seconds` of the result counts from the
