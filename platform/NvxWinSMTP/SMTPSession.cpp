@@ -24,9 +24,9 @@ struct SMTPSession::Transfer {
     std::string payload;  // what Send uploads; empty for the commands of Connect and Disconnect
     std::atomic<size_t> offset = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::string refusal;  // the server's last refusing reply line, for the user to read why
-    const std::atomic<bool>* aborting = nullptr;  // the session's cancel
-    // A callback that failed (nothing may unwind through libcurl): the transfer is ended.
+    std::string refusal;                    // the server's last refusing reply line, for the user to read why
+    std::atomic<bool>* aborting = nullptr;  // the session's cancel, which ends the curl call
+    // A callback that failed (nothing may unwind through libcurl) ended the call.
     std::atomic<bool> callbackFailed = false;
 };
 
@@ -46,10 +46,10 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 }
 
 // A non-zero answer makes curl give up: how a cancel (or a failed callback) reaches a call that
-// has no socket yet.
+// has no socket yet. Its data is the session's own flag, which outlives every call (curl's
+// clean-up may still report progress).
 int StopWhenAborted(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-    const auto* transfer = static_cast<const SMTPSession::Transfer*>(user);
-    return transfer->callbackFailed || transfer->aborting->load() ? 1 : 0;
+    return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
 // The server's replies reach curl's debug hook as "header" data, one or more lines at a time.
@@ -66,8 +66,9 @@ int KeepRefusal(CURL*, curl_infotype type, char* data, size_t size, void* user) 
         if (!line.empty() && (line[0] == '4' || line[0] == '5'))
             transfer->refusal = line;
     } catch (...) {
-        // Out of memory keeping the line: the transfer is ended at the next progress call.
+        // Out of memory keeping the line: the call is ended at its next progress report.
         transfer->callbackFailed = true;
+        *transfer->aborting = true;
     }
     return 0;  // the debug hook's answer is not looked at
 }
@@ -278,7 +279,7 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAborted);
     transfer.aborting = &aborting_;
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborting_);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     // curl waits for some answers without returning to its caller (the one to the message's
