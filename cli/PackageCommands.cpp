@@ -57,6 +57,15 @@ int Update(Context& context) {
                            {{"package", versions}});
         return kFailed;
     }
+    // A cancel that came while the installer ran: it was not cut, and what it did stands.
+    if (CancelRequested()) {
+        context.out.Result(
+            kCancelled,
+            Text(nvxwin::txt::kMsgProcessInterrupted) + "\nThe installer had already started and " +
+                "was let finish: the Vault holds package " + versions["vault"].get<std::string>() + ".",
+            {{"package", versions}});
+        return kCancelled;
+    }
     context.out.Result(kDone,
                        "Package " + versions["vault"].get<std::string>() + " is installed in the Vault.",
                        {{"package", versions}});

@@ -1,6 +1,5 @@
 // nvx ticket: the support ticket as the viewer shows it, Save As, the comments editor, the
 // e-mail and the ticket's off-line refresh.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
+#include "nvx/files/ReplaceFile.h"
+#include "nvx/process/ChildProcess.h"
 #include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
 #include "nvxcli/Questions.h"
@@ -95,25 +97,23 @@ std::map<std::string, std::string> EditInEditor(const nvxwin::VaultSupportTicket
     if (!editor || !*editor)
         editor = "vi";
     const fs::path file = fs::current_path() / "comments.txt";  // in the private work folder
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "# The support ticket's comments. Edit the text under each heading; 7-bit characters only.\n";
-        for (const Field& f : kFields)
-            out << kEditorHead << f.option << "\n" << WithoutCarriageReturns((ticket.*f.get)()) << "\n";
-        if (!out)
-            throw Stop{kFailed, "cannot write " + file.string()};
-    }
-    // Running the user's own editor is the point here; its command line is the user's.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", (std::string(editor) + " \"$1\"").c_str(), "sh", file.c_str(),
-                nullptr);
-        ::_exit(127);
-    }
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::string text =
+        "# The support ticket's comments. Edit the text under each heading; 7-bit characters only.\n";
+    for (const Field& f : kFields)
+        text += std::string(kEditorHead) + f.option + "\n" + WithoutCarriageReturns((ticket.*f.get)()) + "\n";
+    if (nvx::files::ReplaceFile(file.string(), text, 0600) != 0)
+        throw Stop{kFailed, "cannot write " + file.string()};
+    // Running the user's own editor is the point here. As sudoedit does, its setting is a
+    // program and its options split at blanks, run without a shell; the file comes last. The
+    // editor shares this program's terminal (and so its process group).
+    std::vector<std::string> argv;
+    std::istringstream words(editor);
+    for (std::string word; words >> word;) argv.push_back(word);
+    argv.push_back(file.string());
+    nvx::process::SpawnOptions options;
+    options.searchPath = true;
+    auto child = nvx::process::ChildProcess::Start(argv, options);
+    if (!child || !child->Wait(std::chrono::milliseconds(-1)) || child->ExitCode() != 0)
         throw Stop{kFailed, "the editor (" + std::string(editor) + ") failed; nothing was changed"};
     std::ifstream in(file, std::ios::binary);
     std::map<std::string, std::string> values;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "nvx/files/FolderEntries.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/system/TempFiles.h"
 #include "nvxwin/core/TerminationSignals.h"
 
@@ -21,8 +23,9 @@ constexpr const char* kPrefix = "nvxwin-";
 constexpr std::size_t kRandomPart = 6;  // mkdtemp's XXXXXX
 constexpr const char* kLockFile = "nvxwin.lock";
 
-int OpenLock(const std::filesystem::path& folder, int flags) {
-    return ::open((folder / kLockFile).c_str(), flags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+nvx::files::UniqueFd OpenLock(const std::filesystem::path& folder, int flags) {
+    return nvx::files::UniqueFd(
+        ::open((folder / kLockFile).c_str(), flags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 bool NamedAsOurs(const std::string& name) {
@@ -36,14 +39,13 @@ void RemoveIfAbandoned(const std::filesystem::path& folder) {
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
         (info.st_mode & 07777) != 0700)
         return;
-    const int lock = OpenLock(folder, 0);
-    if (lock < 0)
+    const nvx::files::UniqueFd lock = OpenLock(folder, 0);
+    if (!lock)
         return;  // no lock file: not a folder this rule may judge
-    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    ::close(lock);
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void RemoveIfAbandoned(const std::filesystem::path& folder) {
 void RemoveAbandonedWorkFolders(const std::filesystem::path& temporaryFolder) {
     std::error_code error;
     std::vector<std::filesystem::path> candidates;
-    for (const auto& entry : std::filesystem::directory_iterator(temporaryFolder, error))
+    for (const auto& entry : nvx::files::FolderEntries(temporaryFolder, error))
         if (NamedAsOurs(entry.path().filename().string()))
             candidates.push_back(entry.path());
     for (const auto& folder : candidates) RemoveIfAbandoned(folder);
@@ -68,11 +70,10 @@ PrivateWorkFolder::PrivateWorkFolder() {
     path_ = name.data();
     SetFolderToRemove(path_);
     lock_ = OpenLock(path_, O_CREAT | O_EXCL);
-    const bool locked = lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0;
+    const bool locked = lock_ && ::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0;
     if (!locked || ::chdir(path_.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
-        if (lock_ >= 0)
-            ::close(lock_);
+        lock_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
         SetFolderToRemove({});
@@ -85,7 +86,7 @@ PrivateWorkFolder::~PrivateWorkFolder() {
     std::filesystem::current_path(nvx::sys::TempPath(), ignored);
     std::filesystem::remove_all(path_, ignored);
     SetFolderToRemove({});
-    ::close(lock_);
+    lock_.reset();
 }
 
 }  // namespace nvxwin

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <limits>
 
-#include "nvx/qmshell/ChildProcess.h"
+#include "nvx/qmshell/StartProgram.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/Paths.h"
 
@@ -59,16 +59,21 @@ std::string Win9xCommandLine(const std::string& program, const std::string& argu
 
 std::int32_t RunAndWait(const std::string& program, const std::string& arguments) {
     const bool win9x = IsWindows9x();
-    std::unique_ptr<nvx::qmshell::ChildProcess> child;
+    std::unique_ptr<nvx::process::ChildProcess> child;
+    // The tool is waited for to its end, whatever happens meanwhile: a terminal's Ctrl-C (sent to
+    // the whole foreground group) must not cut an installer in the middle, so it gets a group of
+    // its own and is left for this program to turn into a cancel after it.
+    constexpr bool kOwnGroup = true;
     if (win9x) {
         // QMShell takes the argument text apart itself, as it would on that family.
         std::remove(kErrorLevelFile);  // a stale file must not pass for this run's result
         std::vector<std::string> words{ShortPathName(program)};
         if (!arguments.empty())
             words.push_back(arguments);
-        child = nvx::qmshell::ChildProcess::Start(nvx::sys::ProgramFolder() + "/QMShell", words);
+        child = nvx::qmshell::StartProgram(nvx::sys::ProgramFolder() + "/QMShell", words, std::nullopt,
+                                           kOwnGroup);
     } else if (const auto line = nvx::qmshell::ParseCommandLine(arguments)) {
-        child = nvx::qmshell::ChildProcess::Start(program, line->arguments, line->output);
+        child = nvx::qmshell::StartProgram(program, line->arguments, line->output, kOwnGroup);
     }
     // On that family command.com always starts; without QMShell no exit code is left behind.
     if (!child)

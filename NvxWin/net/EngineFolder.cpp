@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
 #include "nvxwin/net/EnginePaths.h"
 
@@ -75,7 +76,10 @@ std::string Seed(const std::string& folder, const std::string& programFolder) {
         return {};
     try {
         CopyEngineProgram(packaged, program);
-        std::ofstream(record, std::ios::trunc) << Identity(info) << "\n";
+        if (const int failure = nvx::files::ReplaceFile(record.string(), Identity(info) + "\n", 0600);
+            failure != 0)
+            throw fs::filesystem_error("cannot record the seed", record,
+                                       std::error_code(failure, std::generic_category()));
     } catch (const fs::filesystem_error& failure) {
         return "cannot put the search engine into " + folder + ": " + failure.what();
     }
@@ -102,34 +106,30 @@ std::string EngineProgramProblem(const fs::path& program) {
 }  // namespace
 
 void CopyEngineProgram(const fs::path& from, const fs::path& to) {
-    // A fresh name beside the target: the rename then never crosses file systems, and nothing
-    // another process left under a fixed name is written through.
-    std::string pattern = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw fs::filesystem_error("cannot make a new file beside the engine", to,
+    const nvx::files::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
+        throw fs::filesystem_error("cannot read the engine", from,
                                    std::error_code(errno, std::generic_category()));
-    const fs::path partial = pattern;
-    std::error_code error;
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        error = std::error_code(EIO, std::generic_category());
-    else if (!nvx::files::WriteAll(fd, bytes) || ::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0)
-        error = std::error_code(errno, std::generic_category());
-    ::close(fd);
-    if (!error && ::rename(partial.c_str(), to.c_str()) != 0)
-        error = std::error_code(errno, std::generic_category());
-    if (error) {
-        ::unlink(partial.c_str());
-        throw fs::filesystem_error("cannot put the new engine in place", from, to, error);
-    }
-    // The folder's entry too, so that a power cut after this leaves the new engine.
-    if (const int folder = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    const int failure = nvx::files::ReplaceFileWith(
+        to.string(),
+        [&in](int out) {
+            char chunk[64 * 1024];
+            for (;;) {
+                const ssize_t n = ::read(in.get(), chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return errno;
+                if (n == 0)
+                    return 0;
+                if (!nvx::files::WriteAll(out, std::string_view(chunk, static_cast<std::size_t>(n))))
+                    return errno ? errno : EIO;
+            }
+        },
+        0755, nvx::files::ModeRule::exact);
+    if (failure != 0)
+        throw fs::filesystem_error("cannot copy the engine", from, to,
+                                   std::error_code(failure, std::generic_category()));
 }
 
 EngineFolder PrepareEngineFolder(const std::string& programFolder) {

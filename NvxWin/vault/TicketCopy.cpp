@@ -1,34 +1,16 @@
 #include "nvxwin/vault/TicketCopy.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvxwin/vault/VaultSupportTicket.h"
 
 namespace nvxwin {
 
 bool SaveTicketCopy(const VaultSupportTicket& ticket, const std::filesystem::path& path, std::string& error) {
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file)
-            file << ticket.SupportTicket() << "\r\n";
-        if (file)
-            file.close();
-        if (!file) {
-            error = std::string(std::strerror(errno ? errno : EIO)) + ": " + path.string();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::string(std::strerror(errno)) + ": " + path.string();
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+    if (const int failure = nvx::files::ReplaceFile(path.string(), ticket.SupportTicket() + "\r\n");
+        failure != 0) {
+        error = std::string(std::strerror(failure)) + ": " + path.string();
         return false;
     }
     return true;

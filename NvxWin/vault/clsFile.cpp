@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "nvx/files/UniqueFd.h"
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/system/TempFiles.h"
 
@@ -104,14 +105,13 @@ bool CopyToLocal(uint32_t handle, std::FILE* local) {
 
 // The whole local file, created empty when it is missing; false when it cannot be read.
 bool ReadLocal(const std::string& path, std::string& content) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    nvx::files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd)
         return false;
-    File file(::fdopen(fd, "rb"));
-    if (!file) {
-        ::close(fd);
+    File file(::fdopen(fd.get(), "rb"));
+    if (!file)
         return false;
-    }
+    fd.release();  // the stream owns it now
     char chunk[64 * 1024];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) content.append(chunk, n);
     return !std::ferror(file.get());

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "LoopbackPeer.h"
-#include "nvx/qmshell/ChildProcess.h"
+#include "nvx/qmshell/StartProgram.h"
 #include "nvx/test/TempDir.h"
 
-using nvx::qmshell::ChildProcess;
 using nvx::qmshell::Redirection;
+using nvx::qmshell::StartProgram;
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
     int Run(const std::vector<std::string>& arguments, std::vector<std::string>& lines) {
         const std::string program = std::string(std::getenv("NVX_BIN_DIR")) + "/nvxsock-host";
         const std::string out = (dir / "out.txt").string();
-        auto child = ChildProcess::Start(program, arguments, Redirection{out, false});
+        auto child = StartProgram(program, arguments, Redirection{out, false});
         EXPECT_TRUE(child);
         if (!child || !child->Wait(std::chrono::seconds(30)))
             return -1;

@@ -3,6 +3,9 @@
 // and of a download, and the BIOS update scheduled with and without a BIOS password.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "NvxWorld.h"
 #include "nvxcli/Output.h"
 
@@ -75,6 +78,16 @@ TEST_F(NvxWorld, StatusTicketAndOptionsShowTheDemoMachine) {
     const Outcome save = Nvx({"ticket", "save", "copy.txt"});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_EQ(nvx::test::ReadFile(cwd / "copy.txt"), ticket + "\r\n");
+    // Links planted where the copy's temporary might be (its old fixed name, guessed random ones)
+    // never carry the write elsewhere.
+    const fs::path victim = dir / "victim";
+    nvx::test::WriteFile(victim, "precious");
+    for (const char* planted : {"planted.txt.part", "planted.txt.tmp.AAAAAA", "planted.txt.tmp.XXXXXX"})
+        fs::create_symlink(victim, cwd / planted);
+    const Outcome planted = Nvx({"ticket", "save", "planted.txt"});
+    ASSERT_EQ(planted.exitCode, 0) << planted.err;
+    EXPECT_EQ(nvx::test::ReadFile(victim), "precious");
+    EXPECT_EQ(nvx::test::ReadFile(cwd / "planted.txt"), ticket + "\r\n");
     const Outcome unwritable = Nvx({"ticket", "save", "no/such/folder/copy.txt"});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_TRUE(Contains(unwritable.err, "no/such/folder/copy.txt")) << unwritable.err;
@@ -239,6 +252,103 @@ TEST_F(NvxWorld, TheTerminalsSignalsToTheJobCancelADownloadAndLeaveNoPartialFile
         for (const auto& entry : fs::directory_iterator(dir.path()))
             EXPECT_NE(entry.path().filename().string().rfind("nvx-", 0), 0u) << entry.path() << " stayed";
     }
+}
+
+// The processes of session `session` still running (zombies aside).
+std::vector<pid_t> SessionMembers(pid_t session) {
+    std::vector<pid_t> members;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(it->path() / "stat"), stat);
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0, group = 0, member = 0;
+        fields >> state >> parent >> group >> member;
+        if (member == session && state != 'Z')
+            members.push_back(std::stoi(name));
+    }
+    return members;
+}
+
+// A terminal's Ctrl-C reaches the whole foreground group: nvx cancels, while the engine (in a
+// group of its own) ends the transfer as asked instead of dying in the middle of it.
+TEST_F(NvxWorld, CtrlCAtTheTerminalCancelsADownload) {
+    Build("keep", {"/bios/R0116.BIN=stall:65536"});
+    const std::string before = VaultSnapshot();
+    const pid_t pid = StartUnderTerminal({"bios", "download", "--json"});
+    ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(httpLog), "R0116.BIN"); },
+                        std::chrono::seconds(30)));
+    PressCtrlC();
+    const Outcome run = Finish(pid, Clock::now());
+    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+    EXPECT_EQ(run.Result()["status"], "cancelled");
+    EXPECT_FALSE(Contains(run.out + run.err, "ended before it answered")) << run.out << run.err;
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+// The installer runs to its end however the terminal's signal comes: nvx reports the cancel only
+// after it, and the package is installed whole.
+TEST_F(NvxWorld, CtrlCDuringAPackageInstallLetsTheInstallerFinish) {
+    Build();
+    // The programs, with an installer that waits for the test's word before it runs the real one.
+    const fs::path programs = dir / "programs", started = dir / "installer-started",
+                   go = dir / "installer-go";
+    fs::create_directories(programs);
+    for (const auto& program : fs::directory_iterator(bin))
+        if (program.is_regular_file() && program.path().filename() != "nvx-install-package")
+            fs::create_symlink(program.path(), programs / program.path().filename());
+    nvx::test::WriteFile(programs / "nvx-install-package",
+                         "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ ! -e '" + go.string() +
+                             "' ]; do sleep 0.01; done\nexec '" + (bin / "nvx-install-package").string() +
+                             "' \"$@\"\n");
+    fs::permissions(programs / "nvx-install-package", fs::perms::owner_all);
+
+    const pid_t pid =
+        StartUnderTerminal({"package", "update", "--yes", "--json"}, {"NVX_BIN_DIR=" + programs.string()});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(started); }, std::chrono::seconds(30)));
+    ASSERT_EQ(::kill(-pid, SIGINT), 0);  // the terminal's Ctrl-C: the whole foreground group
+    nvx::test::WriteFile(go, "");
+    const Outcome run = Finish(pid, Clock::now());
+    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+    EXPECT_EQ(run.Result()["status"], "cancelled");
+    EXPECT_EQ(run.Result()["package"]["vault"], "4.3.0") << run.out;
+    const Outcome after = Nvx({"package", "info", "--offline", "--json"});
+    EXPECT_EQ(after.Result()["package"]["vault"], "4.3.0") << after.out;
+}
+
+// A killed nvx leaves nothing behind: the engine ends with it.
+TEST_F(NvxWorld, TheEngineEndsWithAKilledNvx) {
+    Build("keep", {"/bios/R0116.BIN=stall:65536"});
+    const pid_t pid = StartUnderTerminal({"bios", "download", "--json"});
+    ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(httpLog), "R0116.BIN"); },
+                        std::chrono::seconds(30)));
+    ASSERT_GT(SessionMembers(pid).size(), 1u) << "the engine is not running";
+    ::kill(pid, SIGKILL);
+    Finish(pid, Clock::now());
+    EXPECT_TRUE(WaitFor([&] { return SessionMembers(pid).empty(); }, std::chrono::seconds(10)))
+        << SessionMembers(pid).size() << " processes outlived nvx";
+}
+
+// `nvx ticket comments` at a terminal runs the user's editor: a program and its options, no shell.
+TEST_F(NvxWorld, CommentsAtATerminalRunTheEditorWithItsOptions) {
+    Build();
+    const fs::path editor = dir / "editor";
+    nvx::test::WriteFile(editor,
+                         "#!/bin/sh\n[ \"$1\" = --wait ] || exit 3\n"
+                         "printf '### --symptom\\nBeeps at start\\n' > \"$2\"\n");
+    fs::permissions(editor, fs::perms::owner_all);
+    const pid_t pid =
+        StartUnderTerminal({"ticket", "comments"}, {"VISUAL=" + editor.string() + " --wait"}, true);
+    const Outcome run = Finish(pid, Clock::now());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(nvx::test::ReadFile(vault / "qmsuppt.txt"), "Beeps at start"));
 }
 
 TEST_F(NvxWorld, BiosUpdateIsScheduledOnTheMeridianWithoutABiosPassword) {

@@ -3,7 +3,8 @@
 // Vault folder, SMBIOS dump, hives and a restart command that only records), a loopback SMTP
 // relay and a loopback update server with a signed catalog, every setting in a platform.ini of
 // the test's own folder. nvx runs as a child with its standard streams in files, or with its
-// standard input on a pseudo-terminal where a user answers its questions.
+// standard input on a pseudo-terminal where a user answers its questions, or in a session of its
+// own under a pseudo-terminal, as a shell at a terminal starts it.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -147,38 +148,70 @@ struct NvxWorld : ::testing::Test {
         return env;
     }
 
+    // In the child between fork and exec: only async-signal-safe calls.
+    static void Redirect(const char* path, int flags, int target) {
+        const int fd = ::open(path, flags, 0600);
+        if (fd < 0 || ::dup2(fd, target) < 0)
+            ::_exit(126);
+        ::close(fd);
+    }
+
     // Starts nvx with `args`, standard input from `input` (or from `terminal` when one is given);
-    // the child's pid.
+    // the child's pid. With `ownTerminal` nvx runs as a shell starts it at a terminal: a session of
+    // its own whose controlling terminal is a new pseudo-terminal (`terminal_`, the master side),
+    // its standard input (and output with `outputToTerminal`), and whose foreground process group
+    // is nvx's; its other streams still go to the files.
     pid_t Start(const std::vector<std::string>& args, const std::string& input, bool asNobody = false,
-                int terminal = -1) {
+                int terminal = -1, bool ownTerminal = false,
+                const std::vector<std::string>& moreEnvironment = {}, bool outputToTerminal = false) {
         nvx::test::WriteFile(dir / "stdin", input);
         std::vector<std::string> argv;
         if (asNobody)
             argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         argv.push_back((bin / "nvx").string());
         argv.insert(argv.end(), args.begin(), args.end());
-        const auto env = Environment();
-        const pid_t pid = ::fork();
+        auto env = Environment();
+        env.insert(env.end(), moreEnvironment.begin(), moreEnvironment.end());
+        // Everything the child needs is made before the fork.
+        const std::string in = (dir / "stdin").string(), out = (dir / "stdout").string(),
+                          err = (dir / "stderr").string();
+        std::vector<char*> a, e;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        e.push_back(nullptr);
+        const pid_t pid = ownTerminal ? ::forkpty(&terminal_, nullptr, nullptr, nullptr) : ::fork();
         if (pid == 0) {
             ::setpgid(0, 0);  // a job of its own, as a terminal starts it
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
             if (terminal >= 0)
                 ::dup2(terminal, STDIN_FILENO);
-            else
-                std::freopen((dir / "stdin").c_str(), "r", stdin);
-            std::freopen((dir / "stdout").c_str(), "w", stdout);
-            std::freopen((dir / "stderr").c_str(), "w", stderr);
-            std::vector<char*> a, e;
-            for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-            for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-            a.push_back(nullptr);
-            e.push_back(nullptr);
+            else if (!ownTerminal)
+                Redirect(in.c_str(), O_RDONLY, STDIN_FILENO);
+            if (!outputToTerminal)
+                Redirect(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+            Redirect(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
             ::execve(a[0], a.data(), e.data());
             ::_exit(127);
         }
         return pid;
     }
+
+    pid_t StartUnderTerminal(const std::vector<std::string>& args,
+                             const std::vector<std::string>& moreEnvironment = {},
+                             bool outputToTerminal = false) {
+        return Start(args, {}, false, -1, true, moreEnvironment, outputToTerminal);
+    }
+
+    // What the terminal's Ctrl-C does: SIGINT to every process of its foreground group.
+    void PressCtrlC() const { ASSERT_EQ(::write(terminal_, "\x03", 1), 1); }
+
+    ~NvxWorld() override {
+        if (terminal_ >= 0)
+            ::close(terminal_);
+    }
+    int terminal_ = -1;
 
     Outcome Finish(pid_t pid, Clock::time_point since) {
         Outcome run;

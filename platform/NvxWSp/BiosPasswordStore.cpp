@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
 
 namespace nvx::wsp {
@@ -31,15 +32,15 @@ std::string ModeText(mode_t mode) {
 // The hash file, when there is one: its text, or why it cannot be trusted.
 StoredBiosPassword ReadHashFile(const std::string& path, bool& present) {
     present = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    const nvx::files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd && errno == ENOENT)
         return {};
     present = true;
-    if (fd < 0)
+    if (!fd)
         return {true, {}, "the BIOS password file " + path + " cannot be read: " + std::strerror(errno)};
     StoredBiosPassword stored{true, {}, {}};
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         stored.problem = "the BIOS password file " + path + " is not a regular file";
     } else if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
         stored.problem = "the BIOS password file " + path + " belongs to another user";
@@ -49,11 +50,10 @@ StoredBiosPassword ReadHashFile(const std::string& path, bool& present) {
                          "): make it 0600, or set the password again with nvx-bios-password --set";
     } else {
         char buffer[512];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         stored.hash = Trimmed(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
         stored.set = !stored.hash.empty();  // an empty file: no password
     }
-    ::close(fd);
     return stored;
 }
 

@@ -1,6 +1,6 @@
 #include "nvx/platform/Settings.h"
-#include "nvx/qmshell/ChildProcess.h"
 #include "nvx/qmshell/CommandLine.h"
+#include "nvx/qmshell/StartProgram.h"
 #include "nvx/wsp/NvxWSp.h"
 
 namespace nvx::wsp {
@@ -12,7 +12,7 @@ bool Shutdown() {
     if (!command || command->arguments.empty())
         return false;
     const std::vector<std::string> arguments(command->arguments.begin() + 1, command->arguments.end());
-    auto child = qmshell::ChildProcess::Start(command->arguments.front(), arguments, command->output);
+    auto child = qmshell::StartProgram(command->arguments.front(), arguments, command->output);
     // The restart command returns at once (systemctl reboot queues the job); reap it.
     return child && child->Wait(std::chrono::milliseconds(-1)) && child->ExitCode() == 0;
 }

@@ -24,7 +24,10 @@ struct SMTPSession::Transfer {
     std::string payload;  // what Send uploads; empty for the commands of Connect and Disconnect
     std::atomic<size_t> offset = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::string refusal;  // the server's last refusing reply line, for the user to read why
+    std::string refusal;                    // the server's last refusing reply line, for the user to read why
+    std::atomic<bool>* aborting = nullptr;  // the session's cancel, which ends the curl call
+    // A callback that failed (nothing may unwind through libcurl) ended the call.
+    std::atomic<bool> callbackFailed = false;
 };
 
 namespace {
@@ -42,23 +45,32 @@ size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
-// A non-zero answer makes curl give up: how a cancel reaches a call that has no socket yet.
-int StopWhenAborted(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// A non-zero answer makes curl give up: how a cancel (or a failed callback) reaches a call that
+// has no socket yet. Its data is the session's own flag, which outlives every call (curl's
+// clean-up may still report progress).
+int StopWhenAborted(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
     return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
 // The server's replies reach curl's debug hook as "header" data, one or more lines at a time.
 // The last refusal (4xx, 5xx) is kept: curl's QUIT after it would otherwise hide it.
-int KeepRefusal(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+int KeepRefusal(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept {
     if (type != CURLINFO_HEADER_IN)
         return 0;
-    std::string line(data, size);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (const auto lastBreak = line.find_last_of("\r\n"); lastBreak != std::string::npos)
-        line.erase(0, lastBreak + 1);
-    if (!line.empty() && (line[0] == '4' || line[0] == '5'))
-        static_cast<SMTPSession::Transfer*>(user)->refusal = line;
-    return 0;
+    auto* transfer = static_cast<SMTPSession::Transfer*>(user);
+    try {
+        std::string line(data, size);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (const auto lastBreak = line.find_last_of("\r\n"); lastBreak != std::string::npos)
+            line.erase(0, lastBreak + 1);
+        if (!line.empty() && (line[0] == '4' || line[0] == '5'))
+            transfer->refusal = line;
+    } catch (...) {
+        // Out of memory keeping the line: the call is ended at its next progress report.
+        transfer->callbackFailed = true;
+        *transfer->aborting = true;
+    }
+    return 0;  // the debug hook's answer is not looked at
 }
 
 size_t ReadPayload(char* buffer, size_t size, size_t count, void* user) {
@@ -266,6 +278,7 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAborted);
+    transfer.aborting = &aborting_;
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborting_);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
@@ -327,6 +340,12 @@ bool SMTPSession::Perform(Transfer& transfer, std::int32_t progressFrom, std::in
         return false;
     }
 
+    if (transfer.callbackFailed) {
+        Abort();  // the conversation's state is unknown
+        Fail(static_cast<std::int32_t>(CURLE_OUT_OF_MEMORY), "Out of memory",
+             "The SMTP session ran out of memory reading the server's reply.");
+        return false;
+    }
     if (result == CURLE_OK) {
         if (Progress)
             Progress(progressTo);

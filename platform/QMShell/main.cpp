@@ -1,23 +1,19 @@
 // QMShell: runs the program named by its first argument with the rest of its command line, the
 // DOS way ("prog -s>out.txt" redirects), and leaves the program's exit code as the first line
 // of "errlevel.$$$" in the current directory. A program that cannot be started leaves 0.
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "nvx/qmshell/ChildProcess.h"
+#include "nvx/files/ReplaceFile.h"
+#include "nvx/qmshell/StartProgram.h"
 
 namespace {
 
 bool WriteErrorLevel(int code) {
-    const int fd = ::open("errlevel.$$$", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const std::string line = std::to_string(code) + "\r\n";
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && written;
+    const int error = nvx::files::ReplaceFile("errlevel.$$$", std::to_string(code) + "\r\n", 0600);
+    errno = error;
+    return error == 0;
 }
 
 }  // namespace
@@ -33,7 +29,7 @@ int main(int argc, char** argv) {
     int code = 0;
     bool started = false;
     if (const auto line = nvx::qmshell::ParseCommandLine(text)) {
-        if (auto child = nvx::qmshell::ChildProcess::Start(argv[1], line->arguments, line->output)) {
+        if (auto child = nvx::qmshell::StartProgram(argv[1], line->arguments, line->output)) {
             child->Wait(std::chrono::milliseconds(-1));
             code = child->ExitCode();
             started = true;

@@ -23,7 +23,7 @@ void Walk(int folder, int depth) {
     if (depth >= kDeepestFolder)
         return;
     for (const auto& name : ListEntries(folder)) {
-        Fd child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (child.valid())
             Walk(child.get(), depth + 1);
     }
@@ -36,7 +36,7 @@ void Walk(int folder, int depth) {
 void RemoveAbandonedTemps(int folder) {
     bool removed = false;
     for (const auto& name : ListTempFiles(folder)) {
-        Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
             removed |= ::unlinkat(folder, name.c_str(), 0) == 0;
     }

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Fd.h"
+#include "nvx/files/UniqueFd.h"
 #include "Handles.h"
 #include "Housekeeping.h"
 #include "VaultPath.h"
@@ -36,9 +36,9 @@ constexpr const char* kJournalFile = "journal";
 constexpr std::string_view kHeader = "QMVault journal 1\n";
 
 struct Transaction {
-    Fd root;
-    Fd folder;   // the journal folder, locked
-    Fd journal;  // open for appending
+    UniqueFd root;
+    UniqueFd folder;   // the journal folder, locked
+    UniqueFd journal;  // open for appending
     unsigned next = 0;
 };
 
@@ -88,7 +88,7 @@ std::string ReadAll(int fd) {
 // The whole lines of the journal after its header, in order.
 std::vector<std::string> JournalLines(int folder) {
     std::vector<std::string> lines;
-    Fd journal(::openat(folder, kJournalFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd journal(::openat(folder, kJournalFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!journal.valid())
         return lines;
     const std::string text = ReadAll(journal.get());
@@ -174,16 +174,16 @@ void RemoveJournalFolder(int root, int folder) {
 
 // The journal folder, opened and locked by us; nothing when another process holds it (errno
 // EBUSY) or it cannot be opened. With `create` it is made when missing.
-Fd LockJournalFolder(int root, bool create) {
+UniqueFd LockJournalFolder(int root, bool create) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (create && ::mkdirat(root, kJournalFolder, 0700) != 0 && errno != EEXIST)
-            return Fd();
-        Fd folder(::openat(root, kJournalFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            return UniqueFd();
+        UniqueFd folder(::openat(root, kJournalFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder.valid())
-            return Fd();
+            return UniqueFd();
         if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
             errno = EBUSY;
-            return Fd();
+            return UniqueFd();
         }
         // A process that finished its own just removed it: the lock is on a folder without a name.
         struct stat mine {
@@ -193,10 +193,10 @@ Fd LockJournalFolder(int root, bool create) {
             mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
             return folder;
         if (!create)
-            return Fd();
+            return UniqueFd();
     }
     errno = EBUSY;
-    return Fd();
+    return UniqueFd();
 }
 
 std::vector<std::string> EndTransaction(bool rollBack) {
@@ -238,7 +238,7 @@ void RecoverAbandonedJournal(int root) {
     struct stat info {};
     if (InTransaction() || ::fstatat(root, kJournalFolder, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return;
-    Fd folder = LockJournalFolder(root, false);
+    UniqueFd folder = LockJournalFolder(root, false);
     if (folder.valid() && Undo(root, folder.get()).empty())
         RemoveJournalFolder(root, folder.get());
 }
@@ -250,10 +250,10 @@ int32_t BeginVaultTransaction() {
     const auto path = VaultRoot();
     if (!path)
         return ErrnoOr(ENOENT);
-    Fd root(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd root(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid())
         return ErrnoOr(EIO);
-    Fd folder = LockJournalFolder(root.get(), true);
+    UniqueFd folder = LockJournalFolder(root.get(), true);
     if (!folder.valid())
         return ErrnoOr(EIO);
     // Whatever a dead process left goes back first.
@@ -263,7 +263,7 @@ int32_t BeginVaultTransaction() {
     folder = LockJournalFolder(root.get(), true);
     if (!folder.valid())
         return ErrnoOr(EIO);
-    Fd journal(::openat(folder.get(), kJournalFile,
+    UniqueFd journal(::openat(folder.get(), kJournalFile,
                         O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     errno = 0;
     if (!journal.valid() || !WriteAll(journal.get(), kHeader) || ::fdatasync(journal.get()) != 0 ||
@@ -304,7 +304,7 @@ void RecoverVault() {
     const auto path = VaultFolder();
     if (!path)
         return;
-    Fd root(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd root(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.valid())
         OpenVault(root.get(), *path);
 }

@@ -39,7 +39,7 @@ struct OpenFile {
     Mode mode = Mode::Read;
     bool spoilt = false;  // a write failed: the close must not commit
     int writeError = 0;   // why, when the system said
-    Fd folder;            // folder of the file, for the rename and its fsync
+    UniqueFd folder;      // folder of the file, for the rename and its fsync
     std::string leaf;     // the file's name in that folder
     std::string temp;     // temporary file that becomes the file at close ("w" and "a")
     std::string within;   // the Vault name of the folder, with its trailing separator
@@ -82,7 +82,7 @@ uint32_t NoHandle(int reason) {
     return 0;
 }
 
-FILE* Stream(Fd fd, const char* mode) {
+FILE* Stream(UniqueFd fd, const char* mode) {
     FILE* stream = ::fdopen(fd.get(), mode);
     if (!stream)
         return nullptr;
@@ -93,14 +93,14 @@ FILE* Stream(Fd fd, const char* mode) {
 
 // Opens an existing regular file for reading; links, folders and devices are refused, and a FIFO
 // cannot block the open.
-Fd OpenRegular(int folder, const std::string& leaf) {
-    Fd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+UniqueFd OpenRegular(int folder, const std::string& leaf) {
+    UniqueFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0)
-        return Fd();
+        return UniqueFd();
     if (!S_ISREG(info.st_mode)) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return Fd();
+        return UniqueFd();
     }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -137,15 +137,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Creates and locks a new temporary file in folder; its name goes to file.temp.
-Fd CreateTemp(int folder, OpenFile& file) {
+UniqueFd CreateTemp(int folder, OpenFile& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.temp = MakeTempName();
-        Fd temp(::openat(folder, file.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         kNewFileMode));
+        UniqueFd temp(::openat(folder, file.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               kNewFileMode));
         if (!temp.valid()) {
             if (errno == EEXIST)
                 continue;
-            return Fd();
+            return UniqueFd();
         }
         NoteFolderChanged(folder);
         // A cleaner in another process may have taken the new file for abandoned between the
@@ -158,14 +158,14 @@ Fd CreateTemp(int folder, OpenFile& file) {
         }
     }
     errno = EEXIST;
-    return Fd();
+    return UniqueFd();
 }
 
 // Prepares a pending write: a new temporary file beside the target, carrying the old file's
 // permissions. An append collects only the new bytes here; the old content goes in front of
 // them at the commit, under the folder's lock, so that appenders in other processes add up.
 bool StartWrite(Location& place, OpenFile& file) {
-    Fd old;
+    UniqueFd old;
     struct stat info {};
     if (place.exists) {
         old = OpenRegular(place.folder.get(), place.leaf);
@@ -174,7 +174,7 @@ bool StartWrite(Location& place, OpenFile& file) {
     }
     if (!InTransaction())
         RemoveAbandonedTemps(place.folder.get());  // a transaction cleaned every folder at its start
-    Fd temp = CreateTemp(place.folder.get(), file);
+    UniqueFd temp = CreateTemp(place.folder.get(), file);
     if (!temp.valid())
         return false;
     // The old file's read and write bits carry over, never its execute or set-id bits: a file
@@ -237,7 +237,7 @@ bool PrependCurrentContent(const OpenFile& file, int temp) {
     if (::ftruncate(temp, 0) != 0 || ::lseek(temp, 0, SEEK_SET) != 0)
         return false;
     if (const auto current = FindEntry(file.folder.get(), file.leaf)) {
-        Fd old = OpenRegular(file.folder.get(), *current);
+        UniqueFd old = OpenRegular(file.folder.get(), *current);
         if (!old.valid() || !CopyAll(old.get(), temp))
             return false;
     }
@@ -299,7 +299,7 @@ int32_t Commit(OpenFile& file) {
 constexpr const char* kVaultFiles[] = {"qmsuppt.txt", "NETWORK.INI", "BIOS.INI", "config.sys"};
 
 bool HoldsVaultFiles(const std::string& root) {
-    Fd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return false;
     for (const char* name : kVaultFiles)
@@ -374,7 +374,7 @@ uint32_t waVault_fopen(const char* name, const char* modeText) {
     if (*mode == Mode::Read) {
         if (!place->exists)
             return NoHandle(ENOENT);
-        Fd fd = OpenRegular(place->folder.get(), place->leaf);
+        UniqueFd fd = OpenRegular(place->folder.get(), place->leaf);
         if (!fd.valid())
             return 0;  // errno says why
         file.stream = Stream(std::move(fd), "rb");

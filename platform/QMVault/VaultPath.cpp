@@ -15,6 +15,7 @@
 #include <set>
 
 #include "Housekeeping.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/partition/VaultDiscovery.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/qmvault/FaultSwitch.h"
@@ -164,14 +165,13 @@ std::atomic<uint64_t> folderReads{0};
 std::vector<std::string> ReadFolder(int folder, bool temps) {
     ++folderReads;
     std::vector<std::string> names;
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    UniqueFd copy(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!copy)
         return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
+    DIR* dir = ::fdopendir(copy.get());
+    if (!dir)
         return names;
-    }
+    copy.release();    // the folder stream owns it now
     ::rewinddir(dir);  // the copy shares its position with folder
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
@@ -322,7 +322,7 @@ std::optional<Location> Locate(std::string_view name, bool wildcardLeaf) {
     const auto root = VaultFolder();
     if (!root)
         return std::nullopt;
-    Fd folder(::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return std::nullopt;
     OpenVault(folder.get(), *root);
@@ -333,7 +333,7 @@ std::optional<Location> LocateFrom(int root, std::string_view name, bool wildcar
     const auto parts = SplitName(name, wildcardLeaf);
     if (!parts)
         return std::nullopt;
-    Fd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    UniqueFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     if (!folder.valid())
         return std::nullopt;
     for (size_t i = 0; i + 1 < parts->size(); ++i) {
@@ -343,7 +343,8 @@ std::optional<Location> LocateFrom(int root, std::string_view name, bool wildcar
             return std::nullopt;
         }
         // O_NOFOLLOW: a link, even one that points back inside, is never a way through.
-        Fd next(::openat(folder.get(), entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(
+            ::openat(folder.get(), entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid())
             return std::nullopt;
         folder = std::move(next);

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Fd.h"
+#include "nvx/files/UniqueFd.h"
 
 namespace nvx::qmvault {
+
+using files::UniqueFd;
 
 // The Vault folder from the platform settings, when it is a readable, writable folder.
 std::optional<std::string> VaultRoot();
@@ -56,7 +58,7 @@ void NoteEntryRemoved(int folder, const std::string& name);
 void NoteFolderChanged(int folder);
 
 struct Location {
-    Fd folder;         // the folder that holds the leaf, opened for lookups
+    UniqueFd folder;   // the folder that holds the leaf, opened for lookups
     std::string leaf;  // the existing entry's name, or the last component as given
     bool exists = false;
 };

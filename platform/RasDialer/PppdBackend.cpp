@@ -1,10 +1,10 @@
 #include "nvx/ras/PppdBackend.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +14,11 @@
 #include <map>
 #include <sstream>
 
+#include "nvx/files/FolderEntries.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
-
-extern char** environ;
+#include "nvx/process/PipeWrite.h"
+#include "nvx/process/Spawn.h"
 
 namespace nvx::ras {
 
@@ -157,7 +159,7 @@ std::vector<RasEntryInfo> PppdBackend::Entries() {
     std::vector<RasEntryInfo> entries;
     std::error_code error;
     const fs::path peers = PeersDir();
-    for (const auto& file : fs::directory_iterator(peers, error)) {
+    for (const auto& file : nvx::files::FolderEntries(peers, error)) {
         if (!file.is_regular_file(error))
             continue;
         RasEntryInfo info;
@@ -175,7 +177,7 @@ std::vector<RasEntryInfo> PppdBackend::Entries() {
 std::vector<RasActiveConnection> PppdBackend::ActiveConnections() {
     std::vector<RasActiveConnection> active;
     std::error_code error;
-    for (const auto& file : fs::directory_iterator(paths_.runDir, error)) {
+    for (const auto& file : nvx::files::FolderEntries(paths_.runDir, error)) {
         const std::string name = file.path().filename().string();
         if (name.rfind("ppp-", 0) != 0 || file.path().extension() != ".pid")
             continue;
@@ -199,29 +201,21 @@ std::int32_t PppdBackend::Dial(const std::string& entry, const std::string& user
     if (!userName.empty())
         args.insert(args.end(), {"user", userName});
     const bool typedPassword = !password.empty() && password != kStoredSecretMark;
-    int passwordPipe[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    nvx::process::SpawnOptions options;
+    nvx::files::UniqueFd passwordReading, passwordWriting;
     if (typedPassword) {
-        if (pipe(passwordPipe) != 0)
+        if (nvx::files::MakePipe(passwordReading, passwordWriting) != 0)
             return 0;
         args.insert(args.end(), {"plugin", "passwordfd.so", "passwordfd", "3"});
-        posix_spawn_file_actions_adddup2(&actions, passwordPipe[0], 3);
-        posix_spawn_file_actions_addclose(&actions, passwordPipe[1]);
+        options.descriptors = {{3, passwordReading.get()}};
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = nvx::process::Spawn(args, options, pid);
     if (typedPassword) {
-        close(passwordPipe[0]);
-        if (rc == 0) {
-            // A password is far smaller than a pipe's buffer: this write never blocks.
-            [[maybe_unused]] const auto written = write(passwordPipe[1], password.data(), password.size());
-        }
-        close(passwordPipe[1]);
+        passwordReading.reset();  // pppd's copy is the only one left
+        // pppd may end without reading the password; that must not end this program.
+        if (rc == 0)
+            (void)nvx::process::WriteWithoutSigpipe(passwordWriting.get(), password);
     }
     if (rc != 0)
         return 0;

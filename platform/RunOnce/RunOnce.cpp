@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "nvx/qmshell/ChildProcess.h"
 #include "nvx/qmshell/CommandLine.h"
+#include "nvx/qmshell/StartProgram.h"
 #include "nvx/registry/WinReg.h"
 
 namespace nvx::runonce {
@@ -43,7 +43,7 @@ bool Start(const std::string& commandText) {
     if (!command || command->arguments.empty())
         return false;
     const std::vector<std::string> arguments(command->arguments.begin() + 1, command->arguments.end());
-    auto child = qmshell::ChildProcess::Start(command->arguments.front(), arguments, command->output);
+    auto child = qmshell::StartProgram(command->arguments.front(), arguments, command->output);
     return child != nullptr;  // the started program outlives this runner: it is not waited for
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "nvx/files/FolderEntries.h"
+#include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/synapse/Catalog.h"
 #include "nvx/synapse/Ed25519.h"
 #include "nvx/synapse/Sha256.h"
@@ -37,29 +41,24 @@ std::string ReadAll(const fs::path& path) {
 // A file's bytes, refusing a link or anything else that is not a regular file at the time of
 // reading (the folder may change while it is packed).
 std::string ReadRegularFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const nvx::files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw std::runtime_error("cannot read " + path.string() + " as a regular file");
-    }
     std::string bytes;
     char buffer[65536];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
         if (n > 0)
             bytes.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
     if (n < 0)
         throw std::runtime_error("cannot read " + path.string());
     return bytes;
 }
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        throw std::runtime_error("cannot write " + path.string());
+    if (const int error = nvx::files::ReplaceFile(path.string(), bytes); error != 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
 }
 
 // The serial of the catalog already published in the folder; 0 when there is none (or it has none).
@@ -149,7 +148,8 @@ void PackFolder(const std::string& folder, const std::string& archivePath) {
     std::vector<fs::path> files;
     // Links are never followed (one could carry any file of this machine into the package), and
     // names come from the folder's own entries, never from resolving a path.
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::error_code walkError;
+    for (const auto& entry : nvx::files::FolderTree(folder, walkError)) {
         const fs::path name = entry.path().lexically_relative(folder);
         const fs::file_status status = entry.symlink_status();
         if (fs::is_symlink(status))
@@ -161,6 +161,8 @@ void PackFolder(const std::string& folder, const std::string& archivePath) {
             throw std::runtime_error("refusing " + name.string() + ": it is neither a file nor a folder");
         files.push_back(name);
     }
+    if (walkError)
+        throw std::runtime_error("cannot read the folder " + folder + ": " + walkError.message());
     std::sort(files.begin(), files.end());
     std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
     archive_write_set_format_pax_restricted(a.get());

@@ -7,6 +7,7 @@
 //   nvx-catalog pack <folder> <package.tar>     a package of the folder's files
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "nvx/files/ReplaceFile.h"
 #include "nvx/synapse/CatalogBuilder.h"
 #include "nvx/synapse/Ed25519.h"
 
@@ -29,12 +31,9 @@ std::string ReadAll(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteAll(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::none) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out && perms != fs::perms::none)
-        fs::permissions(path, perms);  // before a secret goes in
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        throw std::runtime_error("cannot write " + path.string());
+void WriteAll(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
+    if (const int error = nvx::files::ReplaceFile(path.string(), bytes, mode); error != 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
 }
 
 int Usage() {
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "keygen") {
             const KeyPairPem keys = GenerateEd25519();
-            WriteAll(argv[2], keys.privateKey, fs::perms::owner_read | fs::perms::owner_write);
+            WriteAll(argv[2], keys.privateKey, 0600);
             WriteAll(argv[3], keys.publicKey);
         } else if (command == "build") {
             BuildSignedCatalog(argv[2], ReadAll(argv[3]), options);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/synapse/Ed25519.h"
@@ -176,14 +177,14 @@ std::string Engine::FetchSmall(const std::string& url, std::uint64_t maxBytes, i
 
 void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, const std::string& path,
                             int fromPercent, int toPercent) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    nvx::files::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd)
         throw ActionFailure{-1, "Cannot store the download: " + path + ": " + std::strerror(errno)};
     std::uint64_t received = 0;
     std::string digest;
     TransferResult result;
     {
-        HashingFileWriter writer(fd);
+        HashingFileWriter writer(fd.get());
         const auto progress = [&](std::uint64_t now) {
             const double part = file.size ? static_cast<double>(now) / static_cast<double>(file.size) : 1.0;
             Progress(fromPercent + static_cast<int>((toPercent - fromPercent) * std::min(part, 1.0)));
@@ -197,7 +198,7 @@ void Engine::DownloadToFile(const std::string& url, const CatalogFile& file, con
         });
         digest = writer.Finish();
     }
-    const bool closed = ::close(fd) == 0;
+    const bool closed = fd.Close() == 0;
     std::string failure;
     int status = -1;
     if (result.outcome == TransferOutcome::Aborted) {
@@ -413,12 +414,8 @@ void Engine::DownloadDiagnosticsPackage(const Found& found) {
     }
     const nlohmann::json install = {{"version", found.package.version}, {"sha256", found.package.sha256}};
     // Whole or not at all: a staging folder with install.json waits for its installer.
-    const std::string manifest = *folder + "/" + kStagedManifest, partial = manifest + ".part";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && nvx::files::WriteAll(fd, install.dump());
-    if (fd >= 0)
-        written = ::close(fd) == 0 && written;
-    if (!written || ::rename(partial.c_str(), manifest.c_str()) != 0)
+    const std::string manifest = *folder + "/" + kStagedManifest;
+    if (nvx::files::ReplaceFile(manifest, install.dump(), 0600) != 0)
         throw ActionFailure{-1, "Cannot stage the package in " + *folder};
     guard.Release();
     Progress(100);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 
 namespace nvx::synapse {
 namespace {
@@ -22,21 +23,6 @@ constexpr const char* kLockName = ".lock";
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Only this user may change what the folder or a file in it holds.
 void CheckPrivate(const struct stat& info, const std::string& path) {
@@ -73,7 +59,7 @@ void SerialStore::PrepareFolder() const {
 
 std::uint64_t SerialStore::Read(const std::string& keyId) const {
     const std::string path = SerialFile(keyId);
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const nvx::files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return 0;
@@ -108,7 +94,8 @@ std::uint64_t SerialStore::Highest(const std::string& keyId) const {
 Admission SerialStore::Admit(const std::string& keyId, std::uint64_t serial) const {
     PrepareFolder();
     const std::string lockPath = folder_ + "/" + kLockName;
-    const Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const nvx::files::UniqueFd lock(
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (lock.get() < 0)
         throw SerialStoreError(Reason("Cannot lock the update state", lockPath, errno));
     while (::flock(lock.get(), LOCK_EX) != 0)

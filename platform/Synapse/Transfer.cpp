@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace nvx::synapse {
 namespace {
@@ -41,9 +43,25 @@ struct Call {
     std::uint64_t received = 0;
     bool tooLarge = false;
     std::string sinkFailure;
+    // What a callback threw: nothing may unwind through libcurl, so the callback keeps it, ends
+    // the transfer, and Fetch reports it.
+    std::exception_ptr thrown;
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+// The text of what a callback threw.
+std::string Reason(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an unknown failure";
+    }
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* call = static_cast<Call*>(user);
     const size_t length = size * count;
     if (call->received + length > call->maxBytes) {
@@ -51,17 +69,27 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     call->received += length;
-    if (!(*call->sink)(std::string_view(data, length), call->sinkFailure))
-        return 0;
+    try {
+        if (!(*call->sink)(std::string_view(data, length), call->sinkFailure))
+            return 0;
+    } catch (...) {
+        call->thrown = std::current_exception();
+        return 0;  // not the length: curl ends the transfer with a write error
+    }
     return length;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
     auto* call = static_cast<Call*>(user);
-    if (call->options->abort && call->options->abort->load())
+    if (call->thrown || (call->options->abort && call->options->abort->load()))
         return 1;
-    if (call->options->progress)
-        call->options->progress(call->received);
+    try {
+        if (call->options->progress)
+            call->options->progress(call->received);
+    } catch (...) {
+        call->thrown = std::current_exception();
+        return 1;
+    }
     return 0;
 }
 
@@ -78,7 +106,7 @@ TransferResult Fetch(const std::string& url, const TransferOptions& options, std
     if (!handle)
         return {TransferOutcome::Failed, "The transfer library cannot start"};
     CURL* curl = handle.get();
-    Call call{&options, &sink, maxBytes, 0, false, {}};
+    Call call{&options, &sink, maxBytes, 0, false, {}, {}};
     char errorBuffer[CURL_ERROR_SIZE] = "";
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -114,6 +142,8 @@ TransferResult Fetch(const std::string& url, const TransferOptions& options, std
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &call);
 
     const CURLcode code = curl_easy_perform(curl);
+    if (call.thrown)
+        return {TransferOutcome::Failed, "The transfer of " + url + " was stopped: " + Reason(call.thrown)};
     if (code == CURLE_OK) {
         if (options.progress)
             options.progress(call.received);

@@ -16,6 +16,9 @@
 #include <memory>
 #include <optional>
 
+#include "nvx/files/FolderEntries.h"
+#include "nvx/files/UniqueFd.h"
+
 namespace nvx::partition {
 namespace fs = std::filesystem;
 namespace {
@@ -73,7 +76,7 @@ std::optional<std::pair<std::string, dev_t>> PartitionDevice(const std::string& 
         return std::nullopt;
     const fs::path sysDisk = fs::path("/sys/class/block") / fs::path(disk).filename();
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(sysDisk, error)) {
+    for (const auto& entry : nvx::files::FolderEntries(sysDisk, error)) {
         if (ReadLine(entry.path() / "partition") != std::to_string(number))
             continue;
         unsigned major = 0, minor = 0;
@@ -158,7 +161,7 @@ std::string Candidate::Describe() const {
 std::vector<std::string> WholeDisks(const std::string& sysClassBlock) {
     std::vector<std::string> disks;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(sysClassBlock, error)) {
+    for (const auto& entry : nvx::files::FolderEntries(sysClassBlock, error)) {
         const std::string name = entry.path().filename().string();
         if (fs::exists(entry.path() / "partition") || name.starts_with("ram") || name.starts_with("zram"))
             continue;
@@ -174,14 +177,13 @@ std::vector<Candidate> FindCandidates(const std::vector<std::string>& disks, con
                                       std::vector<std::string>* skipped) {
     std::vector<Candidate> found;
     for (const auto& disk : disks) {
-        const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
+        const nvx::files::UniqueFd fd(::open(disk.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!fd) {
             if (skipped)
                 skipped->push_back(disk + ": " + std::strerror(errno));
             continue;
         }
-        ProbeDisk(disk, fd, label, found);
-        ::close(fd);
+        ProbeDisk(disk, fd.get(), label, found);
     }
     std::stable_partition(found.begin(), found.end(), [](const Candidate& c) { return c.byLabel; });
     return found;

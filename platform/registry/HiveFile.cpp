@@ -12,7 +12,9 @@
 #include <thread>
 #include <utility>
 
+#include "nvx/files/FolderEntries.h"
 #include "nvx/files/ReplaceFile.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/registry/RegText.h"
 
 namespace nvx::registry {
@@ -20,22 +22,6 @@ namespace {
 
 // Far beyond any real hive; a bigger file is not ours.
 constexpr off_t kMaxHiveSize = 64 * 1024 * 1024;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 LONG CodeForErrno(int error, LONG fallback) {
     switch (error) {
@@ -59,7 +45,7 @@ Status SystemFailure(int error, LONG fallback, const std::filesystem::path& file
     return Failure(CodeForErrno(error, fallback), file, doing + ": " + std::strerror(error));
 }
 
-// The hive's temporary copies are its name, a dot and mkostemp's six characters.
+// The hive's temporary copies as earlier writers named them: its name, a dot and six characters.
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
@@ -118,7 +104,7 @@ HiveFile::HiveFile(std::filesystem::path file, std::string rootName, bool privat
     : file_(std::move(file)), rootName_(std::move(rootName)), private_(privateToUser) {}
 
 Status HiveFile::Load(std::unique_ptr<Key>& root) const {
-    FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    nvx::files::UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             root = std::make_unique<Key>(rootName_);
@@ -130,7 +116,7 @@ Status HiveFile::Load(std::unique_ptr<Key>& root) const {
 }
 
 Status HiveFile::Snapshot(std::shared_ptr<const Key>& root) const {
-    FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    nvx::files::UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             root = std::make_shared<const Key>(rootName_);
@@ -212,7 +198,7 @@ Status HiveFile::Update(const Change& change) const {
     // Only the hive's owner may hold its lock: a lock file that others can open would let any
     // local user stop every write by holding it.
     const auto lockPath = file_.string() + ".lock";
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    nvx::files::UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
         return SystemFailure(errno, ERROR_CANTWRITE, file_, "its lock file cannot be opened");
     if (auto status = GuardLockFile(lock.get(), folder, file_); !status.ok())
@@ -247,10 +233,13 @@ void HiveFile::RemoveAbandonedTemporaries() const {
     const auto folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
     const std::string prefix = file_.filename().string() + ".";
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry : nvx::files::FolderEntries(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + kTemporarySuffixLength ||
-            name.compare(0, prefix.size(), prefix) != 0 || name.substr(prefix.size()) == "lock")
+        // "<hive>.XXXXXX" of earlier writers, "<hive>.tmp.XXXXXX" of the shared replace.
+        const bool earlier =
+            name.size() == prefix.size() + kTemporarySuffixLength && name.substr(prefix.size()) != "lock";
+        if (name.compare(0, prefix.size(), prefix) != 0 ||
+            !(earlier || nvx::files::IsAbandonedTemporary(name.substr(prefix.size() - 1))))
             continue;
         struct stat info {};
         if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
@@ -268,28 +257,9 @@ Status HiveFile::Write(const Key& root) const {
     if (text.size() > static_cast<std::size_t>(kMaxHiveSize))
         return Failure(ERROR_CANTWRITE, file_, "the change would make it larger than a hive may be");
 
-    std::string tempPath = file_.string() + "." + std::string(kTemporarySuffixLength, 'X');
-    FileDescriptor temp(::mkostemp(tempPath.data(), O_CLOEXEC));
-    if (temp.get() < 0)
-        return SystemFailure(errno, ERROR_CANTWRITE, file_, "a temporary file cannot be created");
-
-    const bool written =
-        ::fchmod(temp.get(), mode) == 0 && nvx::files::WriteAll(temp.get(), text) && ::fsync(temp.get()) == 0;
-    const int writeError = errno;
-    if (!written || ::close(temp.release()) != 0) {
-        const int error = written ? errno : writeError;
-        ::unlink(tempPath.c_str());
+    if (const int error = nvx::files::ReplaceFile(file_.string(), text, mode, nvx::files::ModeRule::exact);
+        error != 0)
         return SystemFailure(error, ERROR_CANTWRITE, file_, "cannot be written");
-    }
-    if (::rename(tempPath.c_str(), file_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(tempPath.c_str());
-        return SystemFailure(error, ERROR_CANTWRITE, file_, "cannot be replaced");
-    }
-    // Make the rename itself durable.
-    const auto folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
-    if (FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
-        ::fsync(dir.get());
     return {};
 }
 

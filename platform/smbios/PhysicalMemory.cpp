@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "nvx/files/UniqueFd.h"
+
 namespace nvx::smbios {
 
 MemoryImage::MemoryImage(Bytes window, std::uint64_t tableAddress, Bytes table, std::string description)
@@ -29,33 +31,29 @@ Bytes MemoryImage::Read(std::uint64_t address, std::size_t length) {
 }
 
 int OpenSourceFile(const std::string& path, bool deviceToo) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    nvx::files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
         return -1;
     struct stat info {};
     const bool usable =
-        ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || (deviceToo && S_ISCHR(info.st_mode)));
-    if (!usable || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
+        ::fstat(fd.get(), &info) == 0 && (S_ISREG(info.st_mode) || (deviceToo && S_ISCHR(info.st_mode)));
+    if (!usable || ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         return -1;
-    }
-    return fd;
+    return fd.release();
 }
 
 std::unique_ptr<FileMemory> FileMemory::Open(const std::string& path, std::uint64_t windowOffset,
                                              std::string description, bool deviceToo) {
-    const int fd = OpenSourceFile(path, deviceToo);
-    if (fd < 0)
+    nvx::files::UniqueFd fd(OpenSourceFile(path, deviceToo));
+    if (!fd)
         return nullptr;
-    return std::unique_ptr<FileMemory>(new FileMemory(fd, windowOffset, std::move(description)));
+    return std::unique_ptr<FileMemory>(new FileMemory(std::move(fd), windowOffset, std::move(description)));
 }
 
-FileMemory::FileMemory(int fd, std::uint64_t windowOffset, std::string description)
-    : fd_(fd), windowOffset_(windowOffset), description_(std::move(description)) {}
+FileMemory::FileMemory(nvx::files::UniqueFd fd, std::uint64_t windowOffset, std::string description)
+    : fd_(std::move(fd)), windowOffset_(windowOffset), description_(std::move(description)) {}
 
-FileMemory::~FileMemory() {
-    ::close(fd_);
-}
+FileMemory::~FileMemory() = default;
 
 namespace {
 
@@ -80,7 +78,7 @@ Bytes ReadAt(int fd, std::uint64_t offset, std::size_t length) {
 
 std::optional<Bytes> FileMemory::ScanWindow() {
     if (!window_) {
-        Bytes window = ReadAt(fd_, windowOffset_, kScanWindowSize);
+        Bytes window = ReadAt(fd_.get(), windowOffset_, kScanWindowSize);
         if (window.empty())
             return std::nullopt;
         window.resize(kScanWindowSize, 0);  // a short dump file: the rest of the window reads as zero
@@ -92,7 +90,7 @@ std::optional<Bytes> FileMemory::ScanWindow() {
 Bytes FileMemory::Read(std::uint64_t address, std::size_t length) {
     if (address > static_cast<std::uint64_t>(INT64_MAX) - length)
         return {};
-    return ReadAt(fd_, address, length);
+    return ReadAt(fd_.get(), address, length);
 }
 
 }  // namespace nvx::smbios

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "nvx/files/UniqueFd.h"
 #include "nvx/platform/Settings.h"
 #include "nvx/smbios/EntryPoint.h"
 
@@ -18,14 +19,14 @@ constexpr std::size_t kMaxSysfsFile = 1 << 20;
 
 // A regular file only: a FIFO or a device under that name is no table and never blocks the read.
 std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path) {
-    const int fd = OpenSourceFile(path.string());
-    if (fd < 0)
+    const nvx::files::UniqueFd fd(OpenSourceFile(path.string()));
+    if (!fd)
         return std::nullopt;
     Bytes bytes;
     char chunk[4096];
     bool failed = false;
     while (bytes.size() < kMaxSysfsFile) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
         failed = got < 0;
@@ -33,7 +34,6 @@ std::optional<Bytes> ReadSmallFile(const std::filesystem::path& path) {
             break;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    ::close(fd);
     if (failed)
         return std::nullopt;
     if (bytes.size() > kMaxSysfsFile)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "nvx/files/UniqueFd.h"
+
 namespace nvx::sys {
 namespace {
 
@@ -32,32 +34,25 @@ std::vector<std::string> LockPaths(const std::string& applicationName) {
 
 // The lock file at `path` when it is a regular file of this user's; -1 otherwise.
 int OpenOwnLockFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
+    nvx::files::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
-        ::close(fd);
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid())
         return -1;
-    }
-    return fd;
+    return fd.release();
 }
 
 }  // namespace
 
 SingleInstance::SingleInstance(const std::string& applicationName) {
     for (const auto& path : LockPaths(applicationName))
-        if ((fd_ = OpenOwnLockFile(path)) >= 0)
+        if (fd_.reset(OpenOwnLockFile(path)); fd_)
             break;
-    if (fd_ < 0)
+    if (!fd_)
         return;  // cannot tell: let the program start
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
         previous_ = true;
 }
 
-SingleInstance::~SingleInstance() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+SingleInstance::~SingleInstance() = default;
 
 }  // namespace nvx::sys

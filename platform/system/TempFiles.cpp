@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "nvx/files/UniqueFd.h"
+
 namespace nvx::sys {
 
 std::string TempPath() {
@@ -35,11 +37,8 @@ std::string TempFileName(const std::string& folder, const std::string& prefix) {
         std::snprintf(suffix, sizeof suffix, "%04X.tmp", number);
         const std::string name = base + suffix;
         // O_EXCL: never reuse, and never follow a link someone planted under the name.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        if (nvx::files::UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)))
             return name;
-        }
         if (errno != EEXIST)
             return {};
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "nvx/files/FolderEntries.h"
 #include "nvx/system/EventPump.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/EngineFolder.h"
@@ -21,7 +22,7 @@ constexpr int kUnknownText = txt::kMsgUnknown;
 void RemoveFetchedFolder(const fs::path& newEngine) {
     std::error_code ignored;
     const fs::path folder = newEngine.parent_path();
-    for (const auto& entry : fs::directory_iterator(folder, ignored))
+    for (const auto& entry : nvx::files::FolderEntries(folder, ignored))
         if (!entry.is_directory(ignored))
             fs::remove(entry.path(), ignored);
     fs::remove(folder, ignored);

@@ -1,12 +1,12 @@
 #include "nvxwin/startup/Elevation.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
 #include <iostream>
 
+#include "nvx/process/ChildProcess.h"
 #include "nvx/wsp/NvxWSp.h"
 #include "nvxwin/startup/CommandWords.h"
 
@@ -31,20 +31,13 @@ void Log(const std::string& line) {
 // Runs a program found on PATH, without a shell, and waits: its exit status, or kNoPkexec when
 // it could not be started, or -1 when it died of a signal.
 int RunAndWaitFor(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
+    nvx::process::SpawnOptions options;
+    options.searchPath = true;
+    auto child = nvx::process::ChildProcess::Start(argv, options);
+    if (!child)
         return kNoPkexec;
-    if (pid == 0) {
-        ::execvp(args[0], args.data());
-        ::_exit(kNoPkexec);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child->Wait(std::chrono::milliseconds(-1));
+    return child->TerminatingSignal() ? -1 : child->ExitCode();
 }
 
 bool UnderWayland() {

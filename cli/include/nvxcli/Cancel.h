@@ -1,8 +1,10 @@
 #pragma once
-// SIGINT and SIGTERM cancel the running action the way the progress window's Cancel button does:
+// SIGINT, SIGTERM and SIGHUP cancel the running action the way the progress window's Cancel button does:
 // the flag they set is the answer to the action's cancel question, which every wait asks, so the
 // action ends at its next safe point and leaves nothing half-written. A second signal is not
-// needed. A question waiting for the user's answer is cancelled too.
+// needed. A question waiting for the user's answer is cancelled too. The children that must not
+// die of a terminal's Ctrl-C (the engine, the installer) run in process groups of their own; an
+// installer already running is waited for to its end.
 #include <functional>
 
 namespace nvxcli {

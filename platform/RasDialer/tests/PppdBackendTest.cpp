@@ -1,11 +1,13 @@
 #include "nvx/ras/PppdBackend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "nvx/test/TempDir.h"
@@ -17,14 +19,18 @@ using nvx::test::TempDir;
 namespace {
 
 // A stand-in pppd: records its arguments and whatever arrives on fd 3, then exits with the
-// code in the file "exit-code" (0 when there is none).
+// code in the file "exit-code" (0 when there is none). With a file "hold" it first says
+// "holding" and waits for a file "go"; with "drop-password" it closes fd 3 unread.
 std::string FakePppd(const TempDir& dir) {
-    const auto script = dir.write("pppd",
-                                  "#!/bin/sh\n"
-                                  "d=$(dirname \"$0\")\n"
-                                  "printf '%s\\n' \"$@\" > \"$d/args\"\n"
-                                  "if [ -e /proc/self/fd/3 ]; then cat <&3 > \"$d/password\"; fi\n"
-                                  "exit $(cat \"$d/exit-code\" 2>/dev/null || echo 0)\n");
+    const auto script = dir.write(
+        "pppd",
+        "#!/bin/sh\n"
+        "d=$(dirname \"$0\")\n"
+        "if [ -e \"$d/hold\" ]; then : > \"$d/holding\"; while [ ! -e \"$d/go\" ]; do sleep 0.01; done; fi\n"
+        "if [ -e \"$d/drop-password\" ]; then exec 3<&-; fi\n"
+        "printf '%s\\n' \"$@\" > \"$d/args\"\n"
+        "if [ -e /proc/self/fd/3 ]; then cat <&3 > \"$d/password\"; fi\n"
+        "exit $(cat \"$d/exit-code\" 2>/dev/null || echo 0)\n");
     chmod(script.c_str(), 0755);
     return script.string();
 }
@@ -74,6 +80,49 @@ TEST(PppdBackend, DialPassesTypedPasswordThroughAPipeOnly) {
     const auto stored = backend.Dial("work", "alice", kStoredSecretMark);
     WaitForEnd(backend, stored);
     EXPECT_EQ(ReadFile(dir / "args"), "call\nwork\nlinkname\nwork\nnodetach\nuser\nalice\n");
+}
+
+// pppd gets the password pipe's reading end as descriptor 3 and nothing else of ours: not the
+// writing end (it would never see the end of the password), not a descriptor some library left
+// without close-on-exec.
+TEST(PppdBackend, PppdGetsOnlyThePasswordDescriptor) {
+    TempDir dir;
+    dir.write("ppp/peers/work", "user alice\n");
+    dir.write("hold", "");
+    const std::string script = FakePppd(dir);
+    PppdBackend backend({(dir / "ppp/peers").string(), script, (dir / "run").string()});
+    const int leaked = ::dup2(::open(script.c_str(), O_RDONLY), 60);  // no close-on-exec
+    const auto handle = backend.Dial("work", "alice", "pw");
+    ASSERT_NE(handle, 0);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "holding"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a real child process
+    std::vector<std::string> open;
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(handle) + "/fd";
+    for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+        // The shell keeps its script open: that one is the shell's own.
+        if (std::filesystem::read_symlink(it->path(), error) != std::filesystem::path(script))
+            open.push_back(it->path().filename().string());
+    }
+    std::sort(open.begin(), open.end());
+    EXPECT_EQ(open, (std::vector<std::string>{"0", "1", "2", "3"}));
+    dir.write("go", "");
+    WaitForEnd(backend, handle);
+    EXPECT_EQ(ReadFile(dir / "password"), "pw");
+    ::close(leaked);
+}
+
+// A pppd that ends without reading the password (here one larger than a pipe holds, so the
+// write must wait for it) leaves the write failing, not this program killed by SIGPIPE.
+TEST(PppdBackend, APppdThatDropsThePasswordDoesNotEndTheCaller) {
+    TempDir dir;
+    dir.write("ppp/peers/work", "user alice\n");
+    dir.write("drop-password", "");
+    PppdBackend backend({(dir / "ppp/peers").string(), FakePppd(dir), (dir / "run").string()});
+    const auto handle = backend.Dial("work", "alice", std::string(1 << 20, 'p'));
+    ASSERT_NE(handle, 0);
+    WaitForEnd(backend, handle);
+    EXPECT_EQ(ReadFile(dir / "password"), "");
 }
 
 TEST(PppdBackend, RefusesUnknownEntriesAndMapsExitCodes) {

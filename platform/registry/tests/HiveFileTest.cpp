@@ -138,10 +138,12 @@ TEST(HiveFile, AbandonedTemporaryCopiesGoAtTheNextWrite) {
     ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
     // What a writer killed before its rename leaves; and files that only look similar.
     nvx::test::WriteFile(dir / "hives/HKLM.reg.a1B2c3", std::string(4096, 'x'));
+    nvx::test::WriteFile(dir / "hives/HKLM.reg.tmp.a1B2c3", std::string(4096, 'x'));
     nvx::test::WriteFile(dir / "hives/HKLM.reg.bak", "keep");
     nvx::test::WriteFile(dir / "hives/HKCU.reg.a1B2c3", "keep");
     ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "B", "2", m); }).ok());
     EXPECT_FALSE(std::filesystem::exists(dir / "hives/HKLM.reg.a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "hives/HKLM.reg.tmp.a1B2c3"));
     EXPECT_TRUE(std::filesystem::exists(dir / "hives/HKLM.reg.bak"));
     EXPECT_TRUE(std::filesystem::exists(dir / "hives/HKCU.reg.a1B2c3"));
 }

@@ -7,6 +7,8 @@
 // holds belonged to an instance that died (killed, crashed); the next start removes it.
 #include <filesystem>
 
+#include "nvx/files/UniqueFd.h"
+
 namespace nvxwin {
 
 class PrivateWorkFolder {
@@ -23,7 +25,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    int lock_ = -1;
+    nvx::files::UniqueFd lock_;
 };
 
 // Removes the working folders under `temporaryFolder` that belonged to dead instances of this

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "nvx/files/UniqueFd.h"
 #include "nvx/synapse/Protocol.h"
 
 namespace nvxwin {
@@ -17,6 +18,9 @@ class SynapseEngine {
 public:
     // Starts `program` with no arguments and this program's environment, with the variables of
     // `setEnvironment` set; an empty pointer and the reason in `error` when it cannot be started.
+    // The engine runs in a process group of its own (a terminal's Ctrl-C is this program's to turn
+    // into a cancel) and gets SIGTERM when the thread that started it ends: start it from the
+    // program's main thread.
     static std::unique_ptr<SynapseEngine> Start(
         const std::string& program, std::string& error,
         const std::map<std::string, std::string>& setEnvironment = {});
@@ -38,11 +42,12 @@ public:
     pid_t ProcessId() const { return pid_; }
 
 private:
-    SynapseEngine(pid_t pid, int input, int output) : pid_(pid), input_(input), output_(output) {}
+    SynapseEngine(pid_t pid, nvx::files::UniqueFd input, nvx::files::UniqueFd output)
+        : pid_(pid), input_(std::move(input)), output_(std::move(output)) {}
 
     pid_t pid_;
-    int input_;
-    int output_;
+    nvx::files::UniqueFd input_;
+    nvx::files::UniqueFd output_;
     bool ended_ = false;
     nvx::synapse::LineReader reader_;
 };

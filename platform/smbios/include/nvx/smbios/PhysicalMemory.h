@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "nvx/files/UniqueFd.h"
+
 namespace nvx::smbios {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -82,8 +84,8 @@ public:
     std::string Describe() const override { return description_; }
 
 private:
-    FileMemory(int fd, std::uint64_t windowOffset, std::string description);
-    int fd_;
+    FileMemory(nvx::files::UniqueFd fd, std::uint64_t windowOffset, std::string description);
+    nvx::files::UniqueFd fd_;
     std::uint64_t windowOffset_;
     std::string description_;
     std::optional<Bytes> window_;  // read once: the source looks at it, then the table finder

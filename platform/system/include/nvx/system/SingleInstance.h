@@ -2,6 +2,8 @@
 // The previous-instance test (App.PrevInstance) for one user.
 #include <string>
 
+#include "nvx/files/UniqueFd.h"
+
 namespace nvx::sys {
 
 // Holds an exclusive lock on a per-user file named after the application for as long as the
@@ -17,7 +19,7 @@ public:
     bool PreviousInstance() const { return previous_; }
 
 private:
-    int fd_ = -1;
+    nvx::files::UniqueFd fd_;
     bool previous_ = false;
 };
 

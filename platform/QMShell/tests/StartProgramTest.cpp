@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "nvx/qmshell/ChildProcess.h"
+#include "nvx/qmshell/StartProgram.h"
 #include "nvx/test/TempDir.h"
 
 namespace nvx::qmshell {
@@ -35,7 +35,7 @@ private:
 
 int RunToEnd(const std::vector<std::string>& arguments,
              const std::optional<Redirection>& output = std::nullopt) {
-    auto child = ChildProcess::Start("/bin/sh", arguments, output);
+    auto child = StartProgram("/bin/sh", arguments, output);
     if (!child)
         return -1;
     child->Wait(std::chrono::milliseconds(-1));
