@@ -139,6 +139,10 @@ protected:
 
     std::string Snapshot() const { return nvx::test::FolderSnapshot(vault.path()); }
 
+    // A temporary folder of its own: the installer's start sweeps staging folders there, and the
+    // ones these tests make are not locked while they are being made.
+    nvx::test::TempDir temp;
+    nvx::test::ScopedEnv tmpdir{"TMPDIR", temp.path().string()};
     nvx::qmvault::TempVault vault;
 };
 
