@@ -1,8 +1,11 @@
 // nvx bios: BIOS Info, BIOS Download and BIOS Update as the main window's commands do them.
 #include "nvxcli/Commands.h"
+#include "nvxcli/Questions.h"
 #include "nvxcli/Restart.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxcli/WebActions.h"
 #include "nvxwin/vault/FlashRules.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxcli {
 namespace {

@@ -1,4 +1,7 @@
 #include "nvxcli/Cancel.h"
+#include "nvxcli/ExitCodes.h"
+#include "nvxcli/TerminalText.h"
+#include "nvxwin/texts/TextIds.h"
 
 #include <csignal>
 
@@ -28,6 +31,11 @@ bool CancelRequested() {
 
 std::function<void(bool& cancel)> CancelQuestion() {
     return [](bool& cancel) { cancel = cancel || CancelRequested(); };
+}
+
+void StopIfCancelled() {
+    if (CancelRequested())
+        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
 }
 
 }  // namespace nvxcli

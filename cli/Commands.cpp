@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <set>
 
+#include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
 #include "nvxcli/Cancel.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxwin/core/WorkFolder.h"
 #include "nvxwin/core/modAPI.h"
 #include "nvxwin/texts/Texts.h"
@@ -104,10 +106,13 @@ void CheckOptions(const Command& command, const Arguments& args, size_t operands
 }
 
 // The rules of the program's start: an administrator, and a utility partition to work on.
-void CheckMachine() {
+// `unreadableSettings`: why the settings file cannot be read, or empty.
+void CheckMachine(const std::string& unreadableSettings) {
     if (!nvxwin::IsAdministrator())
         throw Stop{kNeedsAdmin,
                    Text(nvxwin::txt::kMsgMustBeAdministrator) + "\nRun nvx as root, for example with sudo."};
+    if (!unreadableSettings.empty())
+        throw Stop{kFailed, unreadableSettings};  // not the defaults, which probe the machine's disks
     nvxwin::INVXWvault vault;
     if (!vault.IsPresent()) {
         const std::string reason = nvx::qmvault::VaultNotPresentReason();
@@ -147,9 +152,11 @@ int RunNvx(const std::vector<std::string>& argv) {
                                                 args.words.end());
         CheckOptions(command, args, operands.size());
 
+        // Before anything reads the settings and before the folder changes.
+        const std::string unreadableSettings = nvx::platform::PinSettingsFile();
         nvxwin::ChooseLanguage();
         InstallCancelSignals();
-        CheckMachine();
+        CheckMachine(unreadableSettings);
         const std::string startFolder = std::filesystem::current_path().string();
         nvxwin::PrivateWorkFolder work;  // the tools' scratch files go there, not where nvx started
         nvxwin::INVXVAULTInfo info;

@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "nvx/ras/RasDialer.h"
+#include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 

@@ -1,7 +1,12 @@
 // nvx package: Package info and Package update (download, then the installer) as the main
 // window's commands do them.
+#include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/Questions.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxcli/WebActions.h"
+#include "nvxwin/net/DialUpWarning.h"
+#include "nvxwin/net/InstallerRun.h"
 
 namespace nvxcli {
 namespace {

@@ -4,8 +4,10 @@
 #include <cerrno>
 
 #include "nvxcli/Cancel.h"
-#include "nvxcli/Context.h"
+#include "nvxcli/Questions.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxwin/texts/Texts.h"
+#include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxcli {
@@ -40,19 +42,6 @@ void Wipe(std::string& secret) {
 }
 
 }  // namespace
-
-void StopIfCancelled() {
-    if (CancelRequested())
-        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
-}
-
-std::string Shown(const std::string& vaultText) {
-    return nvxwin::FromLatin1(vaultText);
-}
-
-std::string Text(long number) {
-    return Output::Plain(nvxwin::LoadText(number));
-}
 
 void RequireAnswers(const Context& context, const char* flag) {
     if (!context.args.Has(flag) && !::isatty(STDIN_FILENO))

@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include "nvxcli/Cancel.h"
+#include "nvxcli/Questions.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxwin/core/BIOSPassword.h"
 #include "nvxwin/vault/ConnectionRules.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxcli {
 

@@ -1,6 +1,7 @@
 // nvx status: what the main window and its information windows show, on one page.
 #include "nvx/platform/Settings.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/ToolOutput.h"
 

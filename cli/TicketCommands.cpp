@@ -10,12 +10,16 @@
 #include <fstream>
 #include <map>
 
+#include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/Questions.h"
 #include "nvxcli/Restart.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxcli/WebActions.h"
 #include "nvxwin/vault/CommentRules.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/TicketCopy.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxcli {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "nvxcli/Cancel.h"
+#include "nvxcli/TerminalText.h"
 #include "nvxwin/net/INVXWBIOS.h"
 #include "nvxwin/net/INVXWSendMail.h"
 

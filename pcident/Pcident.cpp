@@ -3,16 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "nvx/system/Hex.h"
 #include "pcident/ModelQueries.h"
 #include "pcident/OptionParser.h"
 #include "pcident/Output.h"
 
 namespace pcident {
 namespace {
-
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 std::optional<std::uint16_t> DumpFlag(char item) {
     switch (item) {
@@ -307,13 +304,12 @@ std::optional<std::uint8_t> ParseHexNumber(const char* text) {
         return std::nullopt;
     if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits.remove_prefix(2);
-    unsigned value = 0;
-    for (const char c : digits) {
-        if (!IsHexDigit(c))
-            return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    }
-    return static_cast<std::uint8_t>(value);
+    if (digits.empty())
+        return 0;  // a bare "0x" has always meant 0
+    const auto value = nvx::sys::ParseHex<unsigned>(digits);
+    if (!value)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*value);  // the low byte, as the option has always taken it
 }
 
 int RunPcident(int argc, char** argv, SmbiosTable& table, const RunEnvironment& environment) {

@@ -140,4 +140,8 @@ void VaultSystem::LoadValues() {
     tool::DeleteScratchFile();
 }
 
+bool IsMeridian(const VaultSystem& system) {
+    return system.SystemType() == "MERIDIAN";
+}
+
 }  // namespace nvxwin

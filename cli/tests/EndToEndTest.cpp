@@ -287,6 +287,18 @@ TEST_F(NvxWorld, ExitCodesForUsageRightsAndAMissingPartition) {
     EXPECT_EQ(nobody.exitCode, 4) << nobody.err;
     EXPECT_TRUE(Contains(nobody.err, "administrative privileges")) << nobody.err;
 
+    // A settings file named relative to where nvx starts is the same file after nvx changed into
+    // its work folder; one that cannot be read is refused, not replaced by the defaults.
+    platformIni = fs::relative(world / "platform.ini", cwd).string();
+    const Outcome relative = Nvx({"status", "--json"});
+    EXPECT_EQ(relative.exitCode, 0) << relative.err;
+    EXPECT_EQ(relative.Result()["vault"], vault.string());
+    platformIni = world.string();  // a folder
+    const Outcome unreadable = Nvx({"status"});
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_TRUE(Contains(unreadable.err, "cannot be read: it is a folder")) << unreadable.err;
+    platformIni.clear();
+
     Setting("vault", (dir / "no-partition").string());
     const Outcome missing = Nvx({"status", "--json"});
     EXPECT_EQ(missing.exitCode, 6) << missing.out;

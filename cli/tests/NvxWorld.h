@@ -72,6 +72,7 @@ struct NvxWorld : ::testing::Test {
     std::unique_ptr<nvx::test::PeerProcess> smtp, updates;
     // Where nvx starts; a user's relative paths start there.
     fs::path cwd = dir / "cwd";
+    std::string platformIni;  // the NVX_PLATFORM_INI of a run; empty: the world's, absolute
 
     // The world with the relay in `smtpMode` and the update server with `httpFaults`
     // ("/PATH=KIND:ARG").
@@ -125,7 +126,8 @@ struct NvxWorld : ::testing::Test {
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("NVX_", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0)
                 env.emplace_back(*e);
-        env.push_back("NVX_PLATFORM_INI=" + (world / "platform.ini").string());
+        env.push_back("NVX_PLATFORM_INI=" +
+                      (platformIni.empty() ? (world / "platform.ini").string() : platformIni));
         env.push_back("TMPDIR=" + dir.path().string());
         return env;
     }

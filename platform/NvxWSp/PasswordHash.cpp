@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "nvx/system/Hex.h"
 #include "nvx/wsp/NvxWSp.h"
 
 namespace nvx::wsp {
@@ -29,15 +30,10 @@ std::string ToHex(const std::vector<unsigned char>& bytes) {
 }
 
 bool FromHex(const std::string& hex, std::vector<unsigned char>& bytes) {
-    if (hex.empty() || hex.size() % 2 != 0)
+    const auto parsed = hex.empty() ? std::nullopt : nvx::sys::ParseHexBytes(hex);
+    if (!parsed)
         return false;
-    bytes.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        if (std::sscanf(hex.c_str() + i, "%2x", &value) != 1)
-            return false;
-        bytes.push_back(static_cast<unsigned char>(value));
-    }
+    bytes.assign(parsed->begin(), parsed->end());
     return true;
 }
 

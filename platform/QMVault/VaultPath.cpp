@@ -38,11 +38,13 @@ bool ForbiddenInName(unsigned char c, bool wildcards) {
 // The longest name a FAT long-name entry holds.
 constexpr size_t kMaxComponent = 255;
 
-// DOS reserves these names for devices, with any extension ("CON.TXT" is the console too).
+// DOS and Windows reserve these names for devices, with any extension ("CON.TXT" is the console
+// too).
 bool DeviceName(std::string_view part) {
-    static constexpr std::array<std::string_view, 22> kDevices = {
-        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    static constexpr std::array<std::string_view, 27> kDevices = {
+        "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$", "COM0", "COM1",
+        "COM2", "COM3", "COM4", "COM5", "COM6",   "COM7",   "COM8",    "COM9", "LPT0",
+        "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",   "LPT6",   "LPT7",    "LPT8", "LPT9"};
     const std::string_view base = part.substr(0, part.find('.'));
     return std::any_of(kDevices.begin(), kDevices.end(),
                        [&](std::string_view device) { return SameIgnoringCase(base, device); });

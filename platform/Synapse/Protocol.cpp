@@ -1,20 +1,11 @@
 #include "nvx/synapse/Protocol.h"
+#include "nvx/system/Hex.h"
 
 namespace nvx::synapse {
 namespace {
 
 bool NeedsEscape(unsigned char c) {
     return c == '%' || c == ' ' || c < 0x20 || c == 0x7F;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool IsVerb(std::string_view word) {
@@ -58,7 +49,7 @@ std::optional<std::string> UnescapeArgument(std::string_view text) {
         if (c == '%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+            const int high = nvx::sys::HexDigitValue(text[i + 1]), low = nvx::sys::HexDigitValue(text[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             out += static_cast<char>(high * 16 + low);

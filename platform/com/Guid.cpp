@@ -1,6 +1,7 @@
 #include "nvx/com/Guid.h"
 
 #include <cstdio>
+#include "nvx/system/Hex.h"
 
 namespace nvx::com {
 
@@ -14,21 +15,11 @@ std::string GuidToString(const GUID& g) {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at `pos`; false when any is not one.
 bool ReadHex(std::string_view text, std::size_t pos, int digits, std::uint32_t& value) {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        const int d = HexDigit(text[pos + i]);
+        const int d = nvx::sys::HexDigitValue(text[pos + i]);
         if (d < 0)
             return false;
         value = value << 4 | static_cast<std::uint32_t>(d);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+#include "nvx/system/Hex.h"
 
 namespace nvx::registry {
 namespace {
@@ -23,28 +24,11 @@ std::string_view TrimLeft(std::string_view text) {
     return text;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // 1 to 8 hex digits.
 std::optional<DWORD> ParseHexNumber(std::string_view digits) {
-    if (digits.empty() || digits.size() > 8)
+    if (digits.size() > 8)
         return std::nullopt;
-    DWORD number = 0;
-    for (char c : digits) {
-        const int digit = HexDigit(c);
-        if (digit < 0)
-            return std::nullopt;
-        number = number * 16 + static_cast<DWORD>(digit);
-    }
-    return number;
+    return nvx::sys::ParseHex<DWORD>(digits);
 }
 
 // "01,ff,0a" with optional blanks around the bytes; empty text is no bytes.
@@ -56,9 +40,10 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
     while (true) {
         const auto comma = list.find(',');
         const auto item = TrimLeft(TrimRight(list.substr(0, comma)));
-        if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0)
+        const auto byte = item.size() == 2 ? nvx::sys::ParseHexBytes(item) : std::nullopt;
+        if (!byte)
             return std::nullopt;
-        bytes.push_back(static_cast<char>(HexDigit(item[0]) * 16 + HexDigit(item[1])));
+        bytes += *byte;
         if (comma == std::string_view::npos)
             return bytes;
         list.remove_prefix(comma + 1);

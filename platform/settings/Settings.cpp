@@ -2,7 +2,10 @@
 
 #include "nvx/platform/InvokingUser.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -84,6 +87,30 @@ Settings LoadSettings() {
         settings.*key.member = ExpandHome(value);
     }
     return settings;
+}
+
+std::string PinSettingsFile() {
+    const char* named = std::getenv("NVX_PLATFORM_INI");
+    const bool isNamed = named && *named;
+    std::string path = SettingsFilePath();
+    if (isNamed && path.front() != '/') {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(path, error);
+        if (error)
+            return "The settings file " + path + " (NVX_PLATFORM_INI) cannot be found: " + error.message();
+        path = absolute.lexically_normal().string();
+        ::setenv("NVX_PLATFORM_INI", path.c_str(), 1);
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        return {};  // no settings file: the built-in defaults, as documented
+    std::ifstream in(path);
+    if (!in || std::filesystem::is_directory(path, error)) {
+        const std::string why = error ? error.message() : in ? "it is a folder" : std::strerror(errno);
+        return "The settings file " + path + (isNamed ? " (NVX_PLATFORM_INI)" : "") +
+               " cannot be read: " + why;
+    }
+    return {};
 }
 
 }  // namespace nvx::platform

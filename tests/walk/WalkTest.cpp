@@ -153,16 +153,16 @@ TEST_F(Walk, FromTheViewerToTheScheduledBiosFlash) {
         comments.txtSymptoms->setPlainText("The wireless adapter drops the connection");
         comments.cmdOk_Click();
     };
-    main->tbrMenu_ButtonClick(2);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kComments);
     const std::string ticket = vault.read("qmsuppt.txt");
     ASSERT_NE(ticket.find("The wireless adapter drops the connection"), std::string::npos);
 
     // Save As, then a print of the whole ticket to PDF.
     ui->saveAnswers = {(dir / "ticket.txt").string()};
-    main->tbrMenu_ButtonClick(4);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kSaveAs);
     EXPECT_EQ(nvx::test::ReadFile(dir / "ticket.txt"), ticket + "\r\n");
     ui->pdfPath = (dir / "ticket.pdf").string();
-    main->tbrMenu_ButtonClick(5);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kPrint);
     QProcess pdf;
     pdf.start("pdftotext", {QString::fromStdString(ui->pdfPath), "-"});
     ASSERT_TRUE(pdf.waitForFinished());
@@ -170,7 +170,7 @@ TEST_F(Walk, FromTheViewerToTheScheduledBiosFlash) {
 
     // e-Mail: OK in the send dialog; the ticket arrives in the loopback server's mailbox.
     modal["frmSendST"] = [](QDialog& dialog) { static_cast<frmSendST&>(dialog).cmdOk->click(); };
-    main->tbrMenu_ButtonClick(3);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kSendMail);
     const std::string eml = nvx::test::ReadFile(dir / "mail" / "0001.eml");
     ASSERT_FALSE(eml.empty()) << "no mail arrived";
     EXPECT_EQ(eml.substr(eml.find("\r\n\r\n") + 4), ticket);
@@ -187,17 +187,17 @@ TEST_F(Walk, FromTheViewerToTheScheduledBiosFlash) {
         info.OKButton->click();
     };
     ui->messageAnswers = {ui::vbYes};
-    main->tbrMenu_ButtonClick(9);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSInfo);
     EXPECT_EQ(webVersion, "R0116");
 
     // BIOS Download: the image lands in the Vault.
-    main->tbrMenu_ButtonClick(7);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSDownload);
     const std::string image = nvx::test::ReadFile(site / "public" / "bios" / "R0116.BIN");
     EXPECT_EQ(vault.read("flashbio/R0116.BIN"), image);
     EXPECT_NE(vault.read("BIOS.INI").find("NewVersion=R0116\r\n"), std::string::npos);
 
     // Package update: the installer puts the new package into the Vault, everything is reloaded.
-    main->mnuNvx_Click(1);
+    main->mnuNvx_Click(mnuNvxItem::kUpdate);
     EXPECT_NE(vault.read("QMDiags.ini").find("Version=4.3.0\r\n"), std::string::npos);
     EXPECT_EQ(vault.read("DIAG/QMDIAG.EXE"), "Norvex off-line diagnostics 4.3.0\r\n");
     EXPECT_EQ(main->View(), nullptr) << "the reload closes the viewer";
@@ -212,7 +212,7 @@ TEST_F(Walk, FromTheViewerToTheScheduledBiosFlash) {
     };
     ui->messageAnswers = {ui::vbYes};
     const size_t messagesBefore = ui->messages.size();
-    main->tbrMenu_ButtonClick(8);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSUpdate);
     ASSERT_EQ(ui->messages.size(), messagesBefore + 1);
     EXPECT_EQ(ui->messages.back().title, "Update BIOS");
     EXPECT_EQ(support->passwords, std::vector<std::string>{""});
@@ -234,7 +234,7 @@ TEST_F(Walk, TheRunOnceRunnerStartsTheProgramAgainWithTheViewer) {
     frmMain* main = Start("");
     ASSERT_NE(main, nullptr);
     ui->messageAnswers = {ui::vbYes};
-    main->mnuST_Click(4);
+    main->mnuST_Click(mnuSTItem::kUpdate);
     EXPECT_EQ(support->shutdowns, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(MainForm(), nullptr) << "the main window was unloaded";
@@ -279,14 +279,14 @@ TEST_F(Walk, FirstStepsInGermanAndJapanese) {
             title = dialog.windowTitle();
             static_cast<frmComments&>(dialog).cmdCancel_Click();
         };
-        main->tbrMenu_ButtonClick(2);
+        main->tbrMenu_ButtonClick(tbrMenuButton::kComments);
         EXPECT_EQ(title.toStdString(), LoadText(txt::kTitleEditComments)) << l.language;
         EXPECT_NE(title.toStdString(), "Edit Comments") << l.language;
         modal["frmSendST"] = [&](QDialog& dialog) {
             title = dialog.windowTitle();
             static_cast<frmSendST&>(dialog).cmdCancel->click();
         };
-        main->tbrMenu_ButtonClick(3);
+        main->tbrMenu_ButtonClick(tbrMenuButton::kSendMail);
         EXPECT_EQ(title.toStdString(), LoadText(txt::kTitleSendByMail)) << l.language;
         ui->messageAnswers = {ui::vbYes};
         modal["frmBIOSDownLoad"] = [&](QDialog& dialog) {
@@ -294,7 +294,7 @@ TEST_F(Walk, FirstStepsInGermanAndJapanese) {
             static_cast<frmBIOSDownLoad&>(dialog).CancelButton->click();
         };
         modal["frmBIOSInfo"] = [](QDialog& dialog) { static_cast<frmBIOSInfo&>(dialog).OKButton->click(); };
-        main->tbrMenu_ButtonClick(9);
+        main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSInfo);
         EXPECT_EQ(title.toStdString(), LoadText(txt::kTitleConnect)) << l.language;
         main->close();
         EndMain();
@@ -321,7 +321,7 @@ TEST_F(Walk, OnAFullVaultEveryFailureIsShownAndNothingIsScheduled) {
     modal["frmBIOSDownLoad"] = [](QDialog& dialog) {
         static_cast<frmBIOSDownLoad&>(dialog).OKButton->click();
     };
-    main->tbrMenu_ButtonClick(7);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSDownload);
     ASSERT_NE(vault.read("BIOS.INI").find("NewVersion=R0116"), std::string::npos);
 
     testing::UnwritableVault full(vault.path(), testing::UnwritableVault::Full);
@@ -344,7 +344,7 @@ TEST_F(Walk, OnAFullVaultEveryFailureIsShownAndNothingIsScheduled) {
         Picture(comments, "comments-still-open");
         comments.cmdCancel->click();
     };
-    main->tbrMenu_ButtonClick(2);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kComments);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(errorBoxes().size(), 1u);
 
@@ -357,12 +357,12 @@ TEST_F(Walk, OnAFullVaultEveryFailureIsShownAndNothingIsScheduled) {
         options.cmdCancel->click();
     };
     stayedOpen = false;
-    main->mnuTools_Click(2);
+    main->mnuTools_Click(mnuToolsItem::kOptions);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(errorBoxes().size(), 2u);
 
     // The package update: the installer's message.
-    main->mnuNvx_Click(1);
+    main->mnuNvx_Click(mnuNvxItem::kUpdate);
     ASSERT_EQ(errorBoxes().size(), 3u);
     EXPECT_EQ(errorBoxes().back(), "Update Failed\r\nQM Utility Partition is full.");
 
@@ -373,11 +373,11 @@ TEST_F(Walk, OnAFullVaultEveryFailureIsShownAndNothingIsScheduled) {
         update.OKButton->click();
     };
     ui->messageAnswers = {ui::vbYes};
-    main->tbrMenu_ButtonClick(8);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSUpdate);
     ASSERT_EQ(errorBoxes().size(), 4u);
     EXPECT_EQ(errorBoxes().back().rfind("Update Failed\r\n", 0), 0u) << errorBoxes().back();
     ui->messageAnswers = {ui::vbYes};
-    main->mnuST_Click(4);
+    main->mnuST_Click(mnuSTItem::kUpdate);
     ASSERT_EQ(errorBoxes().size(), 5u);
     EXPECT_EQ(errorBoxes().back().rfind("Update Failed\r\n", 0), 0u);
 

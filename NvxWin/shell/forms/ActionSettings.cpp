@@ -2,6 +2,7 @@
 
 #include "nvxwin/forms/ConnectionSettings.h"
 #include "nvxwin/state/AppState.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxwin::forms {
 

@@ -31,7 +31,7 @@ std::string ToVault(const QString& text) {
 }
 
 QString FromModel(const std::string& value) {
-    for (const long number : {1720L, 1721L})
+    for (const long number : {txt::kMsgNotAvailable, txt::kMsgUnknown})
         if (const auto text = FindText(number); text && value == *text)
             return QString::fromStdString(value);
     return FromVault(value);

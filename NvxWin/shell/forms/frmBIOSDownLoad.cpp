@@ -14,7 +14,7 @@
 #include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
-#include "nvxwin/net/WebTransfers.h"
+#include "nvxwin/net/DialUpWarning.h"
 #include "nvxwin/state/AppState.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"

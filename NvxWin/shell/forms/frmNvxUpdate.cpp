@@ -7,7 +7,7 @@
 
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmMain.h"
-#include "nvxwin/net/WebTransfers.h"
+#include "nvxwin/net/InstallerRun.h"
 #include "nvxwin/state/AppState.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"

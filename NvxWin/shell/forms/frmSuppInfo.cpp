@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <optional>
 
+#include "nvx/system/Hex.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/state/AppState.h"
 #include "nvxwin/texts/Texts.h"
@@ -25,22 +26,10 @@ bool NotAvailable(const std::string& identification) {
 }
 
 std::optional<char> HexCharacter(const std::string& pair) {
-    int code = 0;
-    for (const char c : pair) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return std::nullopt;
-        code = code * 16 + digit;
-    }
-    if (pair.size() != 2 || code == 0)
+    const auto code = pair.size() == 2 ? nvx::sys::ParseHexBytes(pair) : std::nullopt;
+    if (!code || (*code)[0] == '\0')
         return std::nullopt;
-    return static_cast<char>(code);
+    return (*code)[0];
 }
 
 // A read-only, grey field of the support windows, with its label.

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "nvx/wsp/NvxWSp.h"
+#include "nvxwin/startup/CommandWords.h"
 
 namespace nvxwin {
 namespace {
@@ -94,6 +95,7 @@ ElevationContext CurrentElevationContext() {
     context.program = QCoreApplication::applicationFilePath().toStdString();
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) context.arguments.push_back(arguments[i].toStdString());
+    context.arguments = OwnCommandWords(context.arguments);
     return context;
 }
 
@@ -107,8 +109,10 @@ Elevation ElevateThroughPolkit(const ElevationContext& context, std::string* rea
     // A run that pkexec started yet is not root would only ask again and again.
     if (context.root || context.rerun || !context.mayAdminister)
         return Elevation::NotNeeded;
+    // Root's run gets the program's own words only: never an option Qt would load code for.
     std::vector<std::string> argv{"pkexec", context.program};
-    argv.insert(argv.end(), context.arguments.begin(), context.arguments.end());
+    const auto ownWords = OwnCommandWords(context.arguments);
+    argv.insert(argv.end(), ownWords.begin(), ownWords.end());
     Log("asking for an administrator's password to run " + context.program + " (pkexec)");
     NameTheXCookie();
     int status = 0;

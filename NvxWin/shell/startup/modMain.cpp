@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "nvx/lancfg/NvxLanCfg.h"
+#include "nvx/platform/Settings.h"
 #include "nvx/qmvault/QMVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
@@ -108,6 +109,12 @@ frmMain* Main(const std::string& argumentText) {
 
 std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {
     CleanUpOnTermination();
+    // Before the folder changes: a relative settings file name would name another file after it.
+    if (const std::string unreadable = nvx::platform::PinSettingsFile(); !unreadable.empty()) {
+        std::cerr << "NvxWin: " << unreadable << "\n";
+        ui::Ui().MsgBox(unreadable, ui::vbOKOnly | ui::vbCritical, EnglishText(txt::kTitleError));
+        return nullptr;
+    }
     std::error_code unknown;  // a start folder that is gone: the save dialog falls back to $HOME
     const std::filesystem::path start = std::filesystem::current_path(unknown);
     try {

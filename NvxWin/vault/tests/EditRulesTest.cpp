@@ -2,6 +2,7 @@
 // may be, and the UTF-8 to Vault text conversion.
 #include <gtest/gtest.h>
 
+#include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/CommentRules.h"
 #include "nvxwin/vault/ConnectionRules.h"
 

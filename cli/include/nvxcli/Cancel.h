@@ -14,4 +14,8 @@ bool CancelRequested();
 // The cancel question's answer, for an action's QueryAction.
 std::function<void(bool& cancel)> CancelQuestion();
 
+// A signal that came while no action was asking (a model loading, a question answered): the
+// command stops before its next write instead of going on as if nothing happened.
+void StopIfCancelled();
+
 }  // namespace nvxcli

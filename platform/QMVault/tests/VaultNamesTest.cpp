@@ -94,7 +94,8 @@ TEST(VaultNames, NamesAFatPartitionCannotHoldAreRefusedAtOpen) {
     const std::string longest(255, 'n');
     for (const std::string& name : std::vector<std::string>{
              "config.sys.", "config.sys ", "sub.\\inner.txt", "sub \\inner.txt", "CON", "con.txt", "Nul",
-             "sub\\PRN.LOG", "aux", "COM1", "lpt9.txt", "CON\\x.txt", longest + "n", longest + "n\\x.txt"}) {
+             "sub\\PRN.LOG", "aux", "COM1", "lpt9.txt", "CLOCK$", "conin$.txt", "CONOUT$", "COM0", "lpt0.log",
+             "CON\\x.txt", longest + "n", longest + "n\\x.txt"}) {
         SCOPED_TRACE(name);
         for (const char* mode : {"r", "w", "a"}) {
             errno = 0;

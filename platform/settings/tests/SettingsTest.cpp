@@ -7,6 +7,7 @@
 #include "nvx/test/TempDir.h"
 
 using nvx::platform::LoadSettings;
+using nvx::platform::PinSettingsFile;
 using nvx::test::ScopedEnv;
 using nvx::test::TempDir;
 
@@ -70,4 +71,27 @@ TEST(Settings, HomeIsTheInvokingUsersUnderPkexecOrSudo) {
         EXPECT_EQ(LoadSettings().userRegistry, c.expected)
             << c.pkexecUid.value_or("-") << " " << c.sudoUid.value_or("-");
     }
+}
+
+// A relative file name is pinned at the start: the program changes folder later and must still
+// read the same file, not fall back to the defaults (which probe the machine's own disks).
+TEST(Settings, ARelativeFileIsPinnedAtTheStartAndAFileThatCannotBeReadIsRefused) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "start" / "conf");
+    dir.write("start/conf/platform.ini", "vault = /pinned/vault\n");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "start");
+    ScopedEnv file("NVX_PLATFORM_INI", "conf/../conf/platform.ini");
+    ScopedEnv vault("NVX_VAULT", std::nullopt);
+    EXPECT_EQ(PinSettingsFile(), "");
+    std::filesystem::current_path(dir.path());  // the work folder
+    EXPECT_EQ(std::getenv("NVX_PLATFORM_INI"), (dir / "start" / "conf" / "platform.ini").string());
+    EXPECT_EQ(LoadSettings().vault, "/pinned/vault");
+    std::filesystem::current_path(before);
+
+    ScopedEnv folder("NVX_PLATFORM_INI", (dir / "start").string());
+    EXPECT_EQ(PinSettingsFile(), "The settings file " + (dir / "start").string() +
+                                     " (NVX_PLATFORM_INI) cannot be read: it is a folder");
+    ScopedEnv missing("NVX_PLATFORM_INI", (dir / "absent.ini").string());
+    EXPECT_EQ(PinSettingsFile(), "") << "no file: the defaults, as documented";
 }

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "nvx/system/EventPump.h"
+#include "nvx/system/Hex.h"
 #include "nvx/system/Paths.h"
 #include "nvx/system/SingleInstance.h"
 #include "nvx/system/TempFiles.h"
@@ -90,4 +92,24 @@ TEST(EventPump, HooksReplaceAndRestore) {
     EXPECT_EQ(slept, Milliseconds(5000));
     SetEventPump(nullptr);
     SetSleeper(nullptr);
+}
+
+// The one reading of hex digits: exactly the digits, nothing around them, no sign, no "0x".
+TEST(Hex, ReadsExactlyTheDigits) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint8_t> value;
+    };
+    for (const Case c :
+         {Case{"0", 0}, Case{"fF", 0xFF}, Case{"0a", 0x0A}, Case{"", std::nullopt}, Case{"100", std::nullopt},
+          Case{"+f", std::nullopt}, Case{" f", std::nullopt}, Case{"f ", std::nullopt},
+          Case{"-1", std::nullopt}, Case{"0x1", std::nullopt}, Case{"g", std::nullopt}})
+        EXPECT_EQ(nvx::sys::ParseHex<std::uint8_t>(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(nvx::sys::ParseHex<std::uint32_t>("DEADbeef"), 0xDEADBEEFu);
+
+    EXPECT_EQ(nvx::sys::ParseHexBytes("00ff7F"), std::string("\x00\xff\x7f", 3));
+    EXPECT_EQ(nvx::sys::ParseHexBytes(""), std::string());
+    for (const char* bad : {"0", "0g", "+f", " f", "fff"})
+        EXPECT_EQ(nvx::sys::ParseHexBytes(bad), std::nullopt) << bad;
+    EXPECT_EQ(nvx::sys::HexDigitValue('z'), -1);
 }

@@ -32,7 +32,7 @@ struct EndToEndTest : MailWorld {
     void ClickEMail() {
         if (!main->View())
             main->ShowST();  // the viewer enables e-Mail
-        QAction* email = main->tbrMenu->Buttons(3);
+        QAction* email = main->tbrMenu->Buttons(tbrMenuButton::kSendMail);
         ASSERT_TRUE(email->isEnabled());
         email->trigger();
     }

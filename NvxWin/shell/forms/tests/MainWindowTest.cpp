@@ -55,19 +55,19 @@ TEST_F(MainWindowTest, ViewerStatesFollowTheTable) {
     EXPECT_EQ(States(), "+--+-+-+ +----++++ +") << "viewer closed";
     EXPECT_EQ(main->View(), nullptr);
 
-    main->tbrMenu_ButtonClick(1);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kView);
     EXPECT_EQ(States(), "X+++++++ X++++++++ +") << "viewer open";
     ASSERT_NE(main->View(), nullptr);
     EXPECT_EQ(main->View()->txtContainer->toPlainText().toStdString().substr(0, 21), "Norvex Support Ticket");
     app.processEvents();
     EXPECT_EQ(main->View()->size(), main->centralWidget()->size()) << "the viewer fills the client area";
 
-    main->mnuST_Click(1);  // the menu item runs the same command
+    main->mnuST_Click(mnuSTItem::kView);  // the menu item runs the same command
     EXPECT_EQ(States(), "+--+-+-+ +----++++ +") << "closed again";
     EXPECT_EQ(main->View(), nullptr);
 
     // A click on the two-state button itself: Qt's own toggle does not get ahead of the command.
-    main->tbrMenu->Buttons(1)->trigger();
+    main->tbrMenu->Buttons(tbrMenuButton::kView)->trigger();
     EXPECT_EQ(States(), "X+++++++ X++++++++ +");
     main->ShowST();  // open already: ShowST runs View, as the word does at start-up
     EXPECT_EQ(States(), "+--+-+-+ +----++++ +");
@@ -103,24 +103,25 @@ TEST_F(MainWindowTest, CaptionsGoAllAtOnceWhenTheButtonsDoNotFit) {
     const int needed = main->NeededToolbarWidth();
     ASSERT_GT(needed, 640) << "the captions of this font fit any width; the narrow case cannot be shown";
     for (int i : {1, 5, 11}) EXPECT_FALSE(main->tbrMenu->Buttons(i)->text().isEmpty());
-    EXPECT_EQ(main->tbrMenu->Buttons(1)->toolTip().toStdString(), "View Support Ticket");
+    EXPECT_EQ(main->tbrMenu->Buttons(tbrMenuButton::kView)->toolTip().toStdString(), "View Support Ticket");
 
     main->resize(needed - 1, 600);
     EXPECT_FALSE(main->CaptionsShown());
     for (int i = 1; i <= 11; ++i) EXPECT_TRUE(main->tbrMenu->Buttons(i)->text().isEmpty()) << i;
-    EXPECT_EQ(main->tbrMenu->Buttons(1)->toolTip().toStdString(), "View Support Ticket");
+    EXPECT_EQ(main->tbrMenu->Buttons(tbrMenuButton::kView)->toolTip().toStdString(), "View Support Ticket");
 
     main->resize(needed, 600);
     EXPECT_TRUE(main->CaptionsShown());
-    EXPECT_EQ(main->tbrMenu->Buttons(7)->text().toStdString(), "Download");
-    EXPECT_EQ(main->tbrMenu->Buttons(11)->text().toStdString(), "Support");
+    EXPECT_EQ(main->tbrMenu->Buttons(tbrMenuButton::kBIOSDownload)->text().toStdString(), "Download");
+    EXPECT_EQ(main->tbrMenu->Buttons(tbrMenuButton::kSupportInfo)->text().toStdString(), "Support");
 }
 
 // The last button is on the toolbar, not behind its overflow arrow, at every width: the captions
 // show exactly when the real layout has room for them, in a short and in a long language.
 TEST_F(MainWindowTest, TheSupportButtonIsAlwaysOnTheToolbar) {
     auto lastButtonShown = [&] {
-        QWidget* support = main->tbrMenu->widgetForAction(main->tbrMenu->Buttons(11));
+        QWidget* support =
+            main->tbrMenu->widgetForAction(main->tbrMenu->Buttons(tbrMenuButton::kSupportInfo));
         if (!support || !support->isVisibleTo(main))
             return false;
         const QRect where(support->mapTo(main, QPoint(0, 0)), support->size());
@@ -212,7 +213,7 @@ TEST_F(MainWindowTest, AnErrorInACommandEndsItWithItsDescription) {
         ++runs;
         throw std::runtime_error("The BIOS image is damaged.");
     });
-    main->mnuBIOS_Click(2);
+    main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
     SetCommandHandler(LaterCommand::BIOSUpdate, {});
     EXPECT_EQ(runs, 1);
     ASSERT_EQ(ui->messages.size(), 1u);
@@ -245,7 +246,7 @@ TEST_F(MainWindowTest, SaveAsWritesTheTicketAndPutsTheDirectoryBack) {
     dialog->saveAnswers = {target.string()};
     const fs::path before = fs::current_path();
 
-    main->tbrMenu_ButtonClick(4);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kSaveAs);
     ASSERT_EQ(dialog->saveRequests.size(), 1u);
     EXPECT_EQ(dialog->saveRequests[0].title, "Save Support Ticket As");
     EXPECT_EQ(dialog->saveRequests[0].fileName, "QMSuppT.txt");
@@ -257,14 +258,14 @@ TEST_F(MainWindowTest, SaveAsWritesTheTicketAndPutsTheDirectoryBack) {
 
     // Cancelled: nothing written, no message, the directory back all the same.
     fs::remove(target);
-    main->mnuST_Click(5);
+    main->mnuST_Click(mnuSTItem::kSaveAs);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(fs::current_path(), before);
     EXPECT_TRUE(dialog->messages.empty());
 
     // A file that cannot be created: the error's description, and nothing else changes.
     dialog->saveAnswers = {(dir / "no-such-folder" / "t.txt").string()};
-    main->tbrMenu_ButtonClick(4);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kSaveAs);
     ASSERT_EQ(dialog->messages.size(), 1u);
     EXPECT_NE(dialog->messages[0].prompt.find("No such file or directory"), std::string::npos);
     EXPECT_EQ(dialog->messages[0].style, ui::vbInformation);
@@ -299,7 +300,7 @@ TEST_F(MainWindowTest, SaveAsOpensInTheUsersFolderNeverThePrivateOne) {
         RememberStartFolder(c.start, work);
         ui->saveRequests.clear();
         ui->saveAnswers = {"QMSuppT.txt"};  // the proposed name, accepted
-        main->tbrMenu_ButtonClick(4);
+        main->tbrMenu_ButtonClick(tbrMenuButton::kSaveAs);
         ASSERT_EQ(ui->saveRequests.size(), 1u);
         EXPECT_EQ(ui->saveRequests[0].directory, c.expected.string());
         EXPECT_EQ(nvx::test::ReadFile(c.expected / "QMSuppT.txt"), vault.read("qmsuppt.txt") + "\r\n");
@@ -313,7 +314,7 @@ TEST_F(MainWindowTest, SaveAsOpensInTheUsersFolderNeverThePrivateOne) {
 TEST_F(MainWindowTest, PrintSetupShowsItsTitleAndIgnoresACancel) {
     Load();
     ui->printAnswers = {false};
-    main->mnuST_Click(9);
+    main->mnuST_Click(mnuSTItem::kPrintSetup);
     EXPECT_EQ(ui->printSetupTitles, std::vector<std::string>{"Print Setup"});
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_TRUE(ui->printed.empty());
@@ -327,18 +328,18 @@ TEST_F(MainWindowTest, SupportInfoIsNotOpenedTwiceWhileBusy) {
     forms::SetModalHook([&](QDialog& dialog) {
         ++windows;
         EXPECT_TRUE(main->SupportInfoBusy());
-        main->mnuMain_Click(4);  // the command arrives again while the window is up
+        main->mnuMain_Click(mnuMainItem::kSupportInfo);  // the command arrives again while the window is up
         if (auto* info = qobject_cast<frmSuppInfoMERIDIAN*>(&dialog))
             identification = info->txtIdentification->text().toStdString();
         else
             ADD_FAILURE() << "the notebook's window was expected";
     });
-    main->tbrMenu_ButtonClick(11);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kSupportInfo);
     EXPECT_EQ(windows, 1);
     EXPECT_FALSE(main->SupportInfoBusy());
     EXPECT_EQ(identification, "024841h (HA)");
 
-    main->mnuMain_Click(4);  // and again after it closed
+    main->mnuMain_Click(mnuMainItem::kSupportInfo);  // and again after it closed
     EXPECT_EQ(windows, 2);
 }
 
@@ -347,7 +348,7 @@ TEST_F(MainWindowTest, ReadmeShowsTheVaultTextAndClosesWithTheMainWindow) {
     LoadReadmeFile();
     Load();
     main->ShowST();
-    main->mnuHelp_Click(1);
+    main->mnuHelp_Click(mnuHelpItem::kReadme);
     QPointer<frmReadme> readme = main->Readme();
     QPointer<frmView> view = main->View();
     ASSERT_TRUE(readme);
@@ -361,7 +362,7 @@ TEST_F(MainWindowTest, ReadmeShowsTheVaultTextAndClosesWithTheMainWindow) {
     EXPECT_EQ(readme->cmdOk->x(), (700 - readme->cmdOk->width()) / 2);
     EXPECT_EQ(readme->txtOut->width(), 700);
 
-    main->mnuST_Click(12);  // Exit
+    main->mnuST_Click(mnuSTItem::kExit);  // Exit
     app.processEvents();
     EXPECT_FALSE(main);
     EXPECT_FALSE(readme);

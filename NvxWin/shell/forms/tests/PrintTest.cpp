@@ -40,7 +40,7 @@ struct PrintTest : testing::ShellWorld {
 TEST_F(PrintTest, ThreeSelectedCharactersPrintAsExactlyThoseOnPaper) {
     ui->pdfPath = (dir / "ticket.pdf").string();
     Select(7, 3);  // "Norvex Support Ticket": "Sup"
-    main->tbrMenu_ButtonClick(5);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kPrint);
     ASSERT_EQ(ui->printRequests.size(), 1u);
     EXPECT_EQ(ui->printRequests[0].title, "Print");
     EXPECT_TRUE(ui->printRequests[0].selectionAvailable);
@@ -52,13 +52,13 @@ TEST_F(PrintTest, ThreeSelectedCharactersPrintAsExactlyThoseOnPaper) {
 
 TEST_F(PrintTest, ASelectionOverALineEndKeepsTheTicketsLineBreak) {
     Select(19, 4);  // "et", the line break, "="
-    main->mnuST_Click(10);
+    main->mnuST_Click(mnuSTItem::kPrint);
     ASSERT_EQ(ui->printed.size(), 1u);
     EXPECT_EQ(ui->printed[0], "et\r\n=");
 }
 
 TEST_F(PrintTest, WithoutSelectionTheWholeTicketAndCancelPrintsNothing) {
-    main->tbrMenu_ButtonClick(5);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kPrint);
     ASSERT_EQ(ui->printRequests.size(), 1u);
     EXPECT_FALSE(ui->printRequests[0].selectionAvailable);
     ASSERT_EQ(ui->printed.size(), 1u);
@@ -66,7 +66,7 @@ TEST_F(PrintTest, WithoutSelectionTheWholeTicketAndCancelPrintsNothing) {
 
     ui->printAnswers = {false};
     Select(0, 5);
-    main->tbrMenu_ButtonClick(5);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kPrint);
     EXPECT_EQ(ui->printed.size(), 1u);
     EXPECT_TRUE(ui->messages.empty());
 }
@@ -78,7 +78,7 @@ TEST_F(PrintTest, ATicketWithLatin1BytesPrintsItsCharacters) {
     main = new frmMain;
     main->ShowST();
     Select(0, 6);
-    main->tbrMenu_ButtonClick(5);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kPrint);
     ASSERT_EQ(ui->printed.size(), 1u);
     EXPECT_EQ(ui->printed[0], "N\u00f6rv\u00e9x");  // UTF-8 for the printer
 }

@@ -11,6 +11,7 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/forms/frmProcessing.h"
+#include "nvxwin/net/InstallerRun.h"
 
 namespace nvxwin {
 namespace {
@@ -285,7 +286,7 @@ TEST_F(ProcessingTest, PackageUpdateWindowRunsTheInstallerThenReloadsEverything)
     EXPECT_FALSE(VaultInfo().VaultSupportTicket()->IsPresent());
     EXPECT_FALSE(main->mnuST[1]->isChecked());
     EXPECT_FALSE(main->mnuST[1]->isEnabled()) << "no ticket any more";
-    EXPECT_FALSE(main->tbrMenu->Buttons(3)->isEnabled());
+    EXPECT_FALSE(main->tbrMenu->Buttons(tbrMenuButton::kSendMail)->isEnabled());
     EXPECT_EQ(main->View(), nullptr);
     delete main;
 }

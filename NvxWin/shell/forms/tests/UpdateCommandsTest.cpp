@@ -81,7 +81,7 @@ TEST_F(UpdateCommands, UseCurrentSkipsTheDownloadAndSchedulesTheFlash) {
         d.OKButton->click();
     };
     ui->messageAnswers = {ui::vbYes};
-    main->mnuBIOS_Click(2);
+    main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
 
     EXPECT_EQ(shown, std::vector<std::string>{"frmUpdateBIOS"});
     ASSERT_EQ(ui->messages.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
         progressCannotDownload = c.cannot;
         ui->messageAnswers = c.answers;
         main = new frmMain;
-        main->mnuBIOS_Click(2);
+        main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
 
         EXPECT_EQ(shown, c.dialogs);
         EXPECT_EQ(Titles(), c.titles);
@@ -247,8 +247,9 @@ TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
         std::function<std::string()> reason;
     };
     const Command commands[] = {
-        {"BIOS update", [&] { main->mnuBIOS_Click(2); }, [] { return VaultInfo().VaultBIOS()->LastError(); }},
-        {"support ticket update", [&] { main->mnuST_Click(4); },
+        {"BIOS update", [&] { main->mnuBIOS_Click(mnuBIOSItem::kUpdate); },
+         [] { return VaultInfo().VaultBIOS()->LastError(); }},
+        {"support ticket update", [&] { main->mnuST_Click(mnuSTItem::kUpdate); },
          [] { return VaultInfo().VaultSupportTicket()->LastError(); }},
     };
     for (const auto& condition : conditions) {
@@ -289,7 +290,7 @@ TEST_F(UpdateCommands, ARestartThatFailsIsShownAndTheProgramStays) {
         d.OKButton->click();
     };
     ui->messageAnswers = {ui::vbYes};
-    main->mnuBIOS_Click(2);
+    main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
     EXPECT_TRUE(FlashScheduled());
     EXPECT_EQ(wsp->shutdowns, 1);
     ASSERT_EQ(Titles(), (std::vector<std::string>{"Update BIOS", "Error"}));
@@ -340,7 +341,7 @@ TEST_F(UpdateCommands, NotebookUpdateAsksForTheAdministratorPasswordWhenOneIsSet
         d.OKButton->click();
     };
     ui->messageAnswers = {ui::vbYes};
-    main->mnuBIOS_Click(2);
+    main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
 
     EXPECT_EQ(shown,
               (std::vector<std::string>{"frmUpdateBIOS", "frmBIOSDownLoad", "frmProcessing", "frmBIOSPwd"}));
@@ -389,7 +390,7 @@ TEST_F(UpdateCommands, NotebookPasswordStepOutcomes) {
         ui->messageAnswers = {ui::vbYes};
         if (!main)
             main = new frmMain;
-        main->mnuBIOS_Click(2);
+        main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
 
         EXPECT_EQ(firmware->checked, c.checked);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "frmBIOSPwd"), c.adminPassword ? 1 : 0);
@@ -422,7 +423,7 @@ TEST_F(UpdateCommands, SupportTicketUpdateSchedulesTheOfflineRunAndRestartsOnlyO
         vault.write("vaultconf.ini", vaultconf);
         ui->messages.clear();
         ui->messageAnswers = {c.answer};
-        main->mnuST_Click(4);
+        main->mnuST_Click(mnuSTItem::kUpdate);
 
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].prompt,
@@ -449,7 +450,7 @@ TEST_F(UpdateCommands, NotebookSupportTicketUpdateChecksThePasswordFirst) {
         d.OKButton->click();
     };
     ui->messageAnswers = {ui::vbYes};
-    main->mnuST_Click(4);
+    main->mnuST_Click(mnuSTItem::kUpdate);
     EXPECT_EQ(shown, std::vector<std::string>{"frmBIOSPwd"});
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Update Support Ticket", "Error"}));
     EXPECT_TRUE(NothingScheduled());
@@ -475,28 +476,28 @@ TEST_F(UpdateCommands, InfoCommandsAskToConnectAndShowTheirWindowEitherWay) {
         "Do you want to connect now?";
     const std::vector<Case> cases{
         {"BIOS info, Yes",
-         [m] { m->mnuBIOS_Click(3); },
+         [m] { m->mnuBIOS_Click(mnuBIOSItem::kInfo); },
          ui::vbYes,
          biosPrompt,
          "BIOS Info",
          {"frmBIOSDownLoad", "frmProcessing", "frmBIOSInfo"},
          {"BIOSINFO"}},
         {"BIOS info, No",
-         [m] { m->tbrMenu_ButtonClick(9); },
+         [m] { m->tbrMenu_ButtonClick(tbrMenuButton::kBIOSInfo); },
          ui::vbNo,
          biosPrompt,
          "BIOS Info",
          {"frmBIOSInfo"},
          {}},
         {"package info, Yes",
-         [m] { m->mnuNvx_Click(2); },
+         [m] { m->mnuNvx_Click(mnuNvxItem::kInfo); },
          ui::vbYes,
          nvxPrompt,
          "Norvex Info",
          {"frmBIOSDownLoad", "frmProcessing", "frmNvxInfo"},
          {"NVXINFO"}},
         {"package info, No",
-         [m] { m->mnuNvx_Click(2); },
+         [m] { m->mnuNvx_Click(mnuNvxItem::kInfo); },
          ui::vbNo,
          nvxPrompt,
          "Norvex Info",
@@ -533,9 +534,9 @@ TEST_F(UpdateCommands, InfoCommandsAskToConnectAndShowTheirWindowEitherWay) {
 
 TEST_F(UpdateCommands, DownloadCommandsRunTheirActions) {
     Load();
-    main->tbrMenu_ButtonClick(7);
-    main->mnuBIOS_Click(1);
-    main->mnuNvx_Click(1);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSDownload);
+    main->mnuBIOS_Click(mnuBIOSItem::kDownload);
+    main->mnuNvx_Click(mnuNvxItem::kUpdate);
     EXPECT_EQ(actions, (std::vector<std::string>{"DWLDBIOS", "DWLDBIOS", "DWLDNVX"}));
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_TRUE(NothingScheduled());

@@ -88,7 +88,7 @@ TEST_F(UpdateEndToEnd, BiosInfoShowsTheWebVersion) {
         }
     };
     ui->messageAnswers = {ui::vbYes};
-    main->mnuBIOS_Click(3);
+    main->mnuBIOS_Click(mnuBIOSItem::kInfo);
     EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmBIOSInfo"}));
     EXPECT_EQ(webVersion, "QX.M1.14");
     EXPECT_EQ(webSize, "64.00");
@@ -96,7 +96,7 @@ TEST_F(UpdateEndToEnd, BiosInfoShowsTheWebVersion) {
 }
 
 TEST_F(UpdateEndToEnd, BiosDownloadPutsTheImageInTheVault) {
-    main->tbrMenu_ButtonClick(7);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSDownload);
     EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing"}));
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_TRUE(errorBoxes.empty());
@@ -108,7 +108,7 @@ TEST_F(UpdateEndToEnd, BiosUpdateDownloadsAndSchedulesTheFlash) {
     const std::string configSys = vault.read("config.sys");
     const std::string vaultconf = vault.read("vaultconf.ini");
     ui->messageAnswers = {ui::vbYes};  // the confirmation
-    main->mnuBIOS_Click(2);
+    main->mnuBIOS_Click(mnuBIOSItem::kUpdate);
 
     EXPECT_EQ(shown, (std::vector<std::string>{"frmUpdateBIOS", "frmBIOSDownLoad", "frmProcessing"}));
     ASSERT_EQ(ui->messages.size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(UpdateEndToEnd, BiosUpdateDownloadsAndSchedulesTheFlash) {
 TEST_F(UpdateEndToEnd, TamperedImageFailsAndLeavesTheVaultAsItWas) {
     server.Add("bios/QXM114.BIN", PatternBytes(64 * 1024, 6));  // not what the catalog signed
     const std::string before = Snapshot();
-    main->tbrMenu_ButtonClick(7);
+    main->tbrMenu_ButtonClick(tbrMenuButton::kBIOSDownload);
     EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmConnectionError"}));
     ASSERT_EQ(errorBoxes.size(), 2u);
     EXPECT_EQ(errorBoxes[0], "BIOS download failed.");
@@ -141,7 +141,7 @@ TEST_F(UpdateEndToEnd, TamperedImageFailsAndLeavesTheVaultAsItWas) {
 TEST_F(UpdateEndToEnd, PackageUpdateInstallsThePackageAndReloadsEverything) {
     vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.2");  // the installed package
     ASSERT_EQ(VaultInfo().VaultNvx()->VAULTVersion(), "4.2.0");
-    main->mnuNvx_Click(1);
+    main->mnuNvx_Click(mnuNvxItem::kUpdate);
     EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmNvxUpdate"}));
     EXPECT_TRUE(errorBoxes.empty());
     EXPECT_EQ(vault.read("DIAG/QMDIAG.EXE"), "diagnostics 4.3");
@@ -178,7 +178,7 @@ TEST_F(UpdateEndToEnd, AFailedInstallIsShownAndTheVaultStaysAsItWas) {
         shown.clear();
         const std::string before = Snapshot();
 
-        main->mnuNvx_Click(1);
+        main->mnuNvx_Click(mnuNvxItem::kUpdate);
 
         EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmNvxUpdate"}));
         ASSERT_FALSE(ui->messages.empty());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "nvxwin/startup/CommandWords.h"
 #include "nvxwin/startup/Elevation.h"
 #include "nvxwin/startup/modMain.h"
 #include "nvxwin/testing/ShellWorld.h"
@@ -68,19 +69,49 @@ struct ElevationTest : testing::ShellWorld {
     }
 };
 
-TEST_F(ElevationTest, RunsItselfAgainWithTheSameArgumentsAndPkexecsEnvironment) {
+TEST_F(ElevationTest, RunsItselfAgainWithItsOwnWordsAndPkexecsEnvironment) {
     FakePkexec();
-    const std::vector<std::string> arguments{"VIEWST", "two words", "it's \"quoted\" > _nvxw.$$$"};
-    EXPECT_EQ(ElevateThroughPolkit(User(arguments)), Elevation::Ran);
-    EXPECT_EQ(Lines(dir / "args"), arguments);
+    EXPECT_EQ(ElevateThroughPolkit(User({"viewst"})), Elevation::Ran);
+    EXPECT_EQ(Lines(dir / "args"), std::vector<std::string>{"viewst"});
     const auto env = Lines(dir / "env");
     auto has = [&](const std::string& line) { return std::find(env.begin(), env.end(), line) != env.end(); };
     EXPECT_TRUE(has("PKEXEC_UID=" + std::to_string(::getuid())));
     EXPECT_TRUE(has("DISPLAY=:7"));
     EXPECT_FALSE(has("NVX_VAULT=/caller/vault"));  // the caller's settings never reach root
-    EXPECT_EQ(Lines(events), (std::vector<std::string>{"pkexec " + (dir / "NvxWin").string() +
-                                                           " VIEWST two words it's \"quoted\" > _nvxw.$$$",
-                                                       "run"}));
+    EXPECT_EQ(Lines(events),
+              (std::vector<std::string>{"pkexec " + (dir / "NvxWin").string() + " viewst", "run"}));
+}
+
+// Qt's options load code (-platformpluginpath with -platform, -plugin) or read files (-stylesheet):
+// root's run never gets them, nor any other word that is not the program's own.
+TEST_F(ElevationTest, RootsRunGetsNoQtOptionNorAnyOtherWord) {
+    FakePkexec();
+    const std::vector<std::vector<std::string>> given{
+        {"-platformpluginpath", (dir / "plugins").string(), "-platform", "evil"},
+        {"VIEWST", "-plugin", "evil"},
+        {"-stylesheet", "/root/.ssh/id_rsa"},
+        {"VIEWST", "two words", "it's \"quoted\" > _nvxw.$$$"},
+    };
+    for (const auto& arguments : given) {
+        fs::remove(dir / "args");
+        EXPECT_EQ(ElevateThroughPolkit(User(arguments)), Elevation::Ran);
+        EXPECT_EQ(Lines(dir / "args"), std::vector<std::string>{}) << arguments[0];
+    }
+}
+
+TEST(CommandWords, AUsersRunKeepsItsArgumentsARunWithRootRightsOnlyItsOwnWords) {
+    std::vector<std::string> given{"NvxWin", "-platform", "offscreen", "VIEWST"};
+    std::vector<char*> argv;
+    for (auto& word : given) argv.push_back(word.data());
+    std::vector<std::string> storage;
+    const auto user = ApplicationArguments(static_cast<int>(argv.size()), argv.data(), false, storage);
+    EXPECT_EQ(user, argv);
+    const auto root = ApplicationArguments(static_cast<int>(argv.size()), argv.data(), true, storage);
+    ASSERT_EQ(root.size(), 1u);
+    EXPECT_STREQ(root[0], "NvxWin");
+    const auto viewer = ApplicationArguments(2, std::vector<char*>{argv[0], argv[3]}.data(), true, storage);
+    ASSERT_EQ(viewer.size(), 2u);
+    EXPECT_STREQ(viewer[1], "VIEWST");
 }
 
 TEST_F(ElevationTest, TheUsersXCookieReachesTheElevatedRun) {

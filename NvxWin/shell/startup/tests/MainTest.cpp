@@ -334,15 +334,17 @@ struct ProgramEnd : testing::ShellWorld {
         return found;
     }
     // Starts NvxWin and waits until its working folder (with the lock) is there.
-    std::unique_ptr<QProcess> Start() {
+    std::unique_ptr<QProcess> Start(const QStringList& arguments = {}, bool rootRights = false) {
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (rootRights)
+            environment.insert("PKEXEC_UID", QString::number(::getuid()));            // the run pkexec starts
         environment.insert("HOME", QString::fromStdString((dir / "home").string()));  // not the user's
         program->setProcessEnvironment(environment);
         program->setStandardOutputFile(QProcess::nullDevice());
         program->setStandardErrorFile(QProcess::nullDevice());
-        program->start(QString::fromStdString(nvx::sys::ProgramFolder() + "/NvxWin"), {});
+        program->start(QString::fromStdString(nvx::sys::ProgramFolder() + "/NvxWin"), arguments);
         EXPECT_TRUE(program->waitForStarted(10000));
         return program;
     }
@@ -378,6 +380,35 @@ TEST_F(ProgramEnd, NoWorkingFolderOutlivesItsProgram) {
         EXPECT_EQ(program->exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
         EXPECT_TRUE(Folders().empty());
     }
+}
+
+// The usage needs no display: without one, Qt would abort before the program could print it.
+TEST(ProgramHelp, TheUsageComesWithoutADisplay) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+    program.setProcessEnvironment(environment);
+    for (const char* option : {"--help", "-h"}) {
+        program.start(QString::fromStdString(nvx::sys::ProgramFolder() + "/NvxWin"), {option});
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(program.exitCode(), 0) << option;
+        EXPECT_TRUE(program.readAllStandardOutput().startsWith("Usage: NvxWin [VIEWST]")) << option;
+    }
+}
+
+// A run with root's rights starts on the platform of its environment: Qt never reads the
+// -platform (or -platformpluginpath) it was given, which would abort the program here, or load
+// a library of the caller's choosing as root.
+TEST_F(ProgramEnd, ARunWithRootRightsIgnoresQtsOptions) {
+    DemoVault();
+    auto program = Start({"-platformpluginpath", QString::fromStdString((dir / "plugins").string()),
+                          "-platform", "nosuchplatform"},
+                         true);
+    EXPECT_TRUE(WaitFor([&] { return FolderOf({}) || program->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program->state(), QProcess::Running) << "Qt read the options and gave up";
+    program->kill();
+    program->waitForFinished(10000);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the connection settings that every front end shares: the default connection type,
 // which settings a web action needs, and what the options accept. Vault text is single-byte
-// (Latin-1 here); these rules take and give UTF-8 where a user's text comes in.
+// (nvxwin/vault/AnsiText.h); these rules take UTF-8 where a user's text comes in.
 #include <string>
 #include <string_view>
 
@@ -9,9 +9,6 @@ namespace nvxwin {
 
 class VaultNetwork;
 class VaultSystem;
-
-// True on the maker's notebooks (SystemType "MERIDIAN").
-bool IsMeridian(const VaultSystem& system);
 
 // A connection type not chosen yet ("0" LAN and "1" dial-up are the choices) becomes dial-up on
 // the maker's notebooks and LAN elsewhere, in memory only. Gives the type now in force.
@@ -45,10 +42,5 @@ struct ProxyParts {
     std::string host, port;
 };
 ProxyParts SplitProxy(const std::string& proxy);
-
-// UTF-8 <-> the Vault's single-byte text. ToLatin1 fails (false) on a character beyond Latin-1
-// or on broken UTF-8.
-bool ToLatin1(std::string_view utf8, std::string& latin1);
-std::string FromLatin1(std::string_view latin1);
 
 }  // namespace nvxwin

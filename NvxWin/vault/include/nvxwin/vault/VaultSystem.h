@@ -41,4 +41,7 @@ private:
     std::string monitorSn_;
 };
 
+// True on the maker's notebooks (SystemType "MERIDIAN").
+bool IsMeridian(const VaultSystem& system);
+
 }  // namespace nvxwin

@@ -37,7 +37,14 @@ const std::vector<SettingKey>& SettingKeys();
 std::string SettingsFilePath();
 
 // Reads the file and the environment afresh on every call, so a test may change either.
-// A missing or unreadable file gives the built-in defaults.
+// A missing file gives the built-in defaults.
 Settings LoadSettings();
+
+// A program's first step, before it changes folder: a relative $NVX_PLATFORM_INI is made absolute
+// against the current folder, so that the program and the programs it starts read the same file
+// wherever they run. Gives the reason, for the user, when the settings file is there but cannot be
+// read (a folder, no read right): the program must not go on with the defaults then, which probe
+// the machine's own disks. Empty when all is well (a missing file means the defaults).
+std::string PinSettingsFile();
 
 }  // namespace nvx::platform

@@ -1,7 +1,7 @@
 #pragma once
 // Asking for the administrator's password the way Linux desktops do: a user who may administer the
 // machine but runs the program without root rights gets it run again through pkexec (our polkit
-// action), with the same arguments; the first run only waits for it.
+// action), with the program's own command words only; the first run only waits for it.
 #include <functional>
 #include <string>
 #include <vector>

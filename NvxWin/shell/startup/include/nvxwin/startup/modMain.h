@@ -16,9 +16,10 @@ class frmMain;
 // then ends). Needs a QApplication.
 frmMain* Main(const std::string& argumentText);
 
-// The first step, before Main: the termination handlers and the private working folder. When
-// the folder cannot be made (no usable temporary folder) the reason goes to an error box, in
-// English like the refusals, and to standard error for a terminal; nothing comes back then.
+// The first step, before Main: the termination handlers, the settings file pinned (see
+// nvx::platform::PinSettingsFile) and the private working folder. When the settings file cannot
+// be read or the folder cannot be made (no usable temporary folder) the reason goes to an error
+// box, in English like the refusals, and to standard error for a terminal; nothing comes back then.
 std::unique_ptr<PrivateWorkFolder> EnterWorkFolder();
 
 // Lets go of what the start-up keeps for the whole run (the instance lock, the aggregate, the
