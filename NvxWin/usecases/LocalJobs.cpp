@@ -4,9 +4,11 @@
 
 #include "nvxwin/net/INVXWBIOS.h"
 #include "nvxwin/net/INVXWSendMail.h"
+#include "nvxwin/net/InstallerRun.h"
 #include "nvxwin/net/WebTransfers.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/usecases/LocalBackend.h"
+#include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/INVXVAULTInfo.h"
 

@@ -3,6 +3,7 @@
 #include "nvx/qmvault/QMVault.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/usecases/LocalBackend.h"
+#include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/INVXVAULTInfo.h"
 #include "nvxwin/vault/INVXWvault.h"

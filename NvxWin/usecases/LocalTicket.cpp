@@ -5,6 +5,7 @@
 #include "ContentVersion.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/usecases/LocalBackend.h"
+#include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/CommentRules.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/VaultSupportTicket.h"

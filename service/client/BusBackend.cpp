@@ -74,7 +74,7 @@ void BusBackend::Call(const char* method, std::tuple<Results&...> results, const
     try {
         auto call = service_->createMethodCall(kInterface, method);
         call << options;
-        (call << ... << args);
+        ((call << args), ...);
         auto reply =
             service_->callMethod(call, std::chrono::duration_cast<std::chrono::microseconds>(kCallTimeout));
         std::apply([&](auto&... out) { (reply >> ... >> out); }, results);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "nvxservice/BusNames.h"
+#include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxd {

@@ -31,9 +31,10 @@ sdbus::Error BusError(RefusalKind kind, const std::string& text) {
 }
 
 void SetLanguage(const Caller& caller) {
-    nvxwin::SetLanguageIndex(caller.language.empty() ? nvxwin::kEnglish
-                                                     : nvxwin::LanguageIndexForLocale(
-                                                           nvx::sys::LocaleNameToLCID(caller.language)));
+    std::int16_t language = nvxwin::kEnglish;
+    if (!caller.language.empty())
+        language = nvxwin::LanguageIndexForLocale(nvx::sys::LocaleNameToLCID(caller.language));
+    nvxwin::SetLanguageIndex(language);
 }
 
 Fields BusFields(const Fields& fields) {
