@@ -8,28 +8,13 @@
 #include "nvxwin/net/WebTransfers.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/usecases/LocalBackend.h"
+#include "nvxwin/usecases/TransferSize.h"
 #include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/INVXVAULTInfo.h"
 
 namespace nvxwin::usecases {
 namespace {
-
-// The engine's size text: KiB with two decimals and digit grouping ("1,234.56"); 0 when it is
-// not a number.
-double SizeInKiB(const std::string& text) {
-    std::string digits;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            digits += c;
-        else if ((c == '.' || c == ',') && text.size() - i == 3)
-            digits += '.';  // the decimal separator comes before the last two digits
-        else if (c != '.' && c != ',' && c != ' ')
-            return 0;
-    }
-    return digits.empty() ? 0 : std::strtod(digits.c_str(), nullptr);
-}
 
 JobResult Failed(std::string text) {
     return {kJobFailed, std::move(text), {}};

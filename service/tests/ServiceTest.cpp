@@ -231,6 +231,51 @@ TEST_F(ServiceTest, AClientKilledDuringAnUpdateLeavesThePackageUntouchedOrWhole)
     EXPECT_EQ(LastLine(Client({"status"}, true))["package"]["vault"], "4.3.0");
 }
 
+// nvx run by a user: through the service, refused in the user's own language, and the saved
+// copy of the ticket is the user's file.
+TEST_F(ServiceTest, NvxRunByAUserGoesThroughTheService) {
+    StartBus();
+    Grant({kActionRead});
+    const Outcome status = NvxOnBus({"status", "--json"}, false);
+    ASSERT_EQ(status.exitCode, 0) << status.out << status.err;
+    EXPECT_EQ(status.Result()["package"]["vault"], "4.2.0") << status.out;
+
+    const fs::path home = busFolder / "home";
+    fs::create_directories(home);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const Outcome save = NvxOnBus({"ticket", "save", "t.txt"}, false, {}, home);
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((home / "t.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << "the copy is not the user's";
+    EXPECT_EQ(nvx::test::ReadFile(home / "t.txt"), nvx::test::ReadFile(vault / "qmsuppt.txt") + "\r\n");
+
+    Grant({});
+    const Outcome refused = NvxOnBus({"status"}, false, {"LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(refused.exitCode, 4) << refused.err;
+    nvxwin::SetLanguageIndex(nvxwin::kGerman);
+    const std::string german = nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator);
+    nvxwin::SetLanguageIndex(nvxwin::kEnglish);
+    EXPECT_TRUE(Contains(refused.err, german.substr(0, 20))) << refused.err;
+    const Outcome options = NvxOnBus({"options", "set", "sender=x@example.org"}, false);
+    EXPECT_EQ(options.exitCode, 4) << options.err;
+}
+
+// Ctrl-C in nvx cancels the service's job: exit 5, nothing changed.
+TEST_F(ServiceTest, SigintInNvxCancelsTheServicesJob) {
+    StartBus(30, {"/bios/R0116.BIN=stall:65536"});
+    const std::string before = VaultSnapshot();
+    auto nvx = StartNvx({"bios", "download", "--json"}, true);
+    ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(httpLog), "R0116.BIN"); },
+                        std::chrono::seconds(30)));
+    ::kill(nvx->pid(), SIGINT);
+    EXPECT_EQ(nvx->Wait(), 5) << nvx::test::ReadFile(busFolder / "nvx.out");
+    ASSERT_TRUE(WaitFor([&] { return JobDone(*this, 1); }, std::chrono::seconds(10)))
+        << "not the service's job";
+    EXPECT_EQ(JobProperty(*this, 1, "Code").get<std::int32_t>(), 5);
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
 TEST_F(ServiceTest, TheServiceLeavesWhenIdleAndTheNextCallStartsItAgain) {
     StartBus(1);
     ASSERT_EQ(Client({"status"}, true).exitCode, 0);

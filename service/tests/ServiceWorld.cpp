@@ -5,9 +5,16 @@
 namespace nvxservice::testing {
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const fs::path& output) {
+             const fs::path& output, const fs::path& errors, const fs::path& folder) {
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        if (!errors.empty()) {
+            const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, STDERR_FILENO);
+            ::close(err);
+        }
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);
@@ -41,6 +48,7 @@ int Child::Wait() {
 
 std::vector<std::string> ServiceWorld::BusEnvironment() const {
     auto env = Environment();
+    std::erase_if(env, [](const std::string& e) { return e.rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) == 0; });
     env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + address);
     return env;
 }
@@ -154,6 +162,41 @@ Outcome ServiceWorld::Client(const std::vector<std::string>& args, bool asRoot) 
     Outcome run;
     run.exitCode = StartClient(args, output, asRoot)->Wait();
     run.out = nvx::test::ReadFile(output);
+    return run;
+}
+
+std::unique_ptr<Child> ServiceWorld::StartNvx(const std::vector<std::string>& args, bool asRoot,
+                                              const std::vector<std::string>& extraEnv,
+                                              const fs::path& folder) {
+    std::vector<std::string> argv;
+    if (!asRoot)
+        argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.push_back((bin / "nvx").string());
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto env = BusEnvironment();
+    if (!asRoot) {
+        // The user's own temporary folder: the test's is root's alone.
+        const fs::path temporary = busFolder / "tmp";
+        fs::create_directories(temporary);
+        fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
+        std::erase_if(env, [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; });
+        env.push_back("TMPDIR=" + temporary.string());
+    }
+    for (const std::string& extra : extraEnv) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        env.push_back(extra);
+    }
+    return std::make_unique<Child>(argv, env, busFolder / "nvx.out", busFolder / "nvx.err",
+                                   folder.empty() ? busFolder : folder);
+}
+
+Outcome ServiceWorld::NvxOnBus(const std::vector<std::string>& args, bool asRoot,
+                               const std::vector<std::string>& extraEnv, const fs::path& folder) {
+    Outcome run;
+    run.exitCode = StartNvx(args, asRoot, extraEnv, folder)->Wait();
+    run.out = nvx::test::ReadFile(busFolder / "nvx.out");
+    run.err = nvx::test::ReadFile(busFolder / "nvx.err");
     return run;
 }
 

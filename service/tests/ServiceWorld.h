@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class Child {
 public:
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const fs::path& output = "/dev/null");
+          const fs::path& output = "/dev/null", const fs::path& errors = {}, const fs::path& folder = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -53,6 +53,14 @@ struct ServiceWorld : nvxcli::testing::NvxWorld {
     // Starts the client with standard output in `output`, to act while it runs.
     std::unique_ptr<Child> StartClient(const std::vector<std::string>& args, const fs::path& output,
                                        bool asRoot = true);
+
+    // The real nvx with `args` on the private bus, as nobody unless `asRoot`, started in
+    // `folder` (default: the bus folder) with `extraEnv` added.
+    std::unique_ptr<Child> StartNvx(const std::vector<std::string>& args, bool asRoot,
+                                    const std::vector<std::string>& extraEnv = {},
+                                    const fs::path& folder = {});
+    Outcome NvxOnBus(const std::vector<std::string>& args, bool asRoot,
+                     const std::vector<std::string>& extraEnv = {}, const fs::path& folder = {});
 
     // A connection of this test process (root) to the private bus.
     std::unique_ptr<sdbus::IConnection> Connect() const;

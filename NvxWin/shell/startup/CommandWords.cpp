@@ -13,7 +13,8 @@ std::vector<std::string> OwnCommandWords(const std::vector<std::string>& argumen
     if (arguments.size() != 1)
         return {};
     std::string upper = arguments[0];
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     return upper == "VIEWST" ? arguments : std::vector<std::string>{};
 }
 
@@ -39,7 +40,8 @@ bool RunsWithRootRights() {
     return ::geteuid() == 0 || (pkexecUid && *pkexecUid);
 }
 
-std::vector<char*> ApplicationArguments(int argc, char** argv, bool rootRights, std::vector<std::string>& storage) {
+std::vector<char*> ApplicationArguments(int argc, char** argv, bool rootRights,
+                                        std::vector<std::string>& storage) {
     if (!rootRights)
         return std::vector<char*>(argv, argv + argc);
     storage = OwnCommandWords(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));

@@ -21,6 +21,7 @@ bool RunsWithRootRights();
 
 // The argument vector for QApplication: `argv` itself for a user's run; for a run with root's
 // rights the program's name and its own command words only. The strings live in `storage`.
-std::vector<char*> ApplicationArguments(int argc, char** argv, bool rootRights, std::vector<std::string>& storage);
+std::vector<char*> ApplicationArguments(int argc, char** argv, bool rootRights,
+                                        std::vector<std::string>& storage);
 
 }  // namespace nvxwin
