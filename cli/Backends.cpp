@@ -8,8 +8,8 @@
 #include "nvxcli/TerminalText.h"
 #include "nvxservice/BusBackend.h"
 #include "nvxwin/core/WorkFolder.h"
-#include "nvxwin/texts/TextIds.h"
 #include "nvxwin/core/modAPI.h"
+#include "nvxwin/texts/TextIds.h"
 #include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxcli {
@@ -40,7 +40,8 @@ std::string LocaleName() {
 
 }  // namespace
 
-std::unique_ptr<BackendSession> OpenBackend(const Arguments& args, const std::function<void()>& checkMachine) {
+std::unique_ptr<BackendSession> OpenBackend(const Arguments& args,
+                                            const std::function<void()>& checkMachine) {
     if (nvxservice::BusBackend::ServiceReachable()) {
         nvxservice::ClientOptions options;
         // Polkit may ask for a password only where someone can type it.
@@ -49,9 +50,10 @@ std::unique_ptr<BackendSession> OpenBackend(const Arguments& args, const std::fu
         return std::make_unique<ServiceSession>(options);
     }
     if (!nvxwin::IsAdministrator())
-        throw Stop{kNeedsAdmin, Text(nvxwin::txt::kMsgMustBeAdministrator) +
-                                    "\nThe service nvxd is not on the system bus: run nvx as root, for example "
-                                    "with sudo."};
+        throw Stop{kNeedsAdmin,
+                   Text(nvxwin::txt::kMsgMustBeAdministrator) +
+                       "\nThe service nvxd is not on the system bus: run nvx as root, for example "
+                       "with sudo."};
     checkMachine();
     return std::make_unique<LocalSession>();
 }
