@@ -42,7 +42,7 @@ std::string Help(const std::vector<Command>& commands, const std::string& group)
     std::string text =
         "usage: nvx [--json] COMMAND [ARGUMENTS]\n"
         "The support ticket, BIOS and diagnostics-package updates and the connection options of\n"
-        "Norvex for Windows, from a terminal. Run as root (sudo).\n\n";
+        "Norvex for Windows, from a terminal, through the service nvxd or as root (sudo).\n\n";
     for (const Command& command : commands) {
         if (!group.empty() && group != command.group)
             continue;
@@ -158,7 +158,7 @@ int RunNvx(const std::vector<std::string>& argv) {
         InstallCancelSignals();
         const std::string startFolder = std::filesystem::current_path().string();
         if (command.runOnBackend) {
-            const auto session = OpenBackend(args, [&] { CheckMachine(unreadableSettings); });
+            const auto session = OpenBackend([&] { CheckMachine(unreadableSettings); });
             BackendContext context{args, operands, out, session->Get(), startFolder};
             return command.runOnBackend(context);
         }

@@ -27,10 +27,11 @@ struct BackendSession {
     virtual nvxwin::usecases::Backend& Get() = 0;
 };
 
-// The service when the system bus (DBUS_SYSTEM_BUS_ADDRESS honoured) has it or can start it;
+// The service when the system bus (DBUS_SYSTEM_BUS_ADDRESS honoured) has it or can start it,
+// with polkit's text agent on a terminal;
 // otherwise, for root, the core in-process after the machine's checks (`checkMachine`). Anyone
 // else without the service: Stop{kNeedsAdmin}.
-std::unique_ptr<BackendSession> OpenBackend(const Arguments& args, const std::function<void()>& checkMachine);
+std::unique_ptr<BackendSession> OpenBackend(const std::function<void()>& checkMachine);
 
 // A job's events on the output; SIGINT and SIGTERM ask the job to cancel.
 nvxwin::usecases::JobEvents OutputEvents(Output& out);
