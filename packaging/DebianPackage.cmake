@@ -33,8 +33,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp, qt6-translations-l10n
 set(conffiles ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 file(WRITE ${conffiles}
     "${NVX_INSTALL_SYSCONFDIR}/nvxwin/platform.ini\n${NVX_INSTALL_SYSCONFDIR}/xdg/autostart/nvx-runonce.desktop\n")
-# The purge also removes the state the programs keep beside the package (debian/postrm.in); a
-# removal or an upgrade first stops the service (debian/prerm.in).
+# The purge also removes the state the programs keep beside the package (debian/postrm.in).
+# A removal or an upgrade first stops the service; the removal unregisters the socket component
+# (debian/prerm.in).
 foreach(script postrm prerm)
     configure_file(debian/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/${script} @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -119,7 +119,9 @@ JobResult LocalBackend::SendTicket(JobEvents& events) {
         INVXVAULTInfo info;
         auto& ticket = *info.VaultSupportTicket();
         if (!ticket.IsPresent())
-            return Failed("The utility partition holds no support ticket (qmsuppt.txt).");
+            return Failed(ticket.LastError().empty()
+                              ? "The utility partition holds no support ticket (qmsuppt.txt)."
+                              : ticket.LastError());
         if (std::string missing = MissingSettings(info, SettingsUse::Mail); !missing.empty())
             return Failed(missing);
         INVXWSendMail mail;

@@ -38,7 +38,10 @@ void LoadPresentTicket(VaultSupportTicket& ticket) {
     RequireVault();
     ticket.LoadValues();
     if (!ticket.IsPresent())
-        throw Refusal(RefusalKind::NoTicket, "The utility partition holds no support ticket (qmsuppt.txt).");
+        throw Refusal(RefusalKind::NoTicket,
+                      ticket.LastError().empty()
+                          ? "The utility partition holds no support ticket (qmsuppt.txt)."
+                          : ticket.LastError());
 }
 
 }  // namespace

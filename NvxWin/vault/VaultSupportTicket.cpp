@@ -15,8 +15,11 @@ void VaultSupportTicket::LoadValues() {
     if (!vault.IsPresent())
         return;
     auto read = vaulttext::ReadWhole(kFileName);
-    if (!read.text)
-        return;  // not there, or a read that failed part-way: not the ticket
+    if (!read.text) {
+        if (read.opened)
+            lastError_ = read.error;  // there, but unreadable or far too large: say why
+        return;                       // not there, or a read that failed part-way: not the ticket
+    }
     supportTicket_ = std::move(*read.text);
     CutSupportTicket(supportTicket_, pieces_);
     loadedPieces_ = pieces_;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "nvx/qmvault/QMVault.h"
 #include "nvxwin/vault/INVXWvault.h"
 
 namespace nvxwin::vaulttext {
@@ -60,6 +61,17 @@ std::string NotPresentText(std::int32_t systemError) {
 
 Read ReadWhole(const std::string& name) {
     Read read;
+    waVault_finddata entry{};
+    if (const std::uint32_t search = waVault_findfirstEx(name.c_str(), &entry); search != 0) {
+        waVault_findclose(search);
+        if (!(entry.attrib & WAVAULT_A_SUBDIR) && entry.size > kMaxTextBytes) {
+            read.opened = true;
+            read.error = "Cannot read " + name + ": it holds " + std::to_string(entry.size) +
+                         " bytes, more than the " + std::to_string(kMaxTextBytes / (1024 * 1024)) +
+                         " MiB a Vault text file may hold";
+            return read;
+        }
+    }
     INVXWvault vault;
     const auto file = vault.FileOpen(name, INVXWVaultFile::kModeRead);
     if (!file) {

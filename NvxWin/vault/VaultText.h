@@ -13,8 +13,13 @@ struct Read {
     std::string error;                // why there is no text
 };
 
+// The Vault's text files (the ticket, the settings) hold a few kilobytes. One far larger is
+// damaged or planted: it is refused before it is read, not read whole into memory and then
+// shown, edited or mailed.
+inline constexpr std::uint32_t kMaxTextBytes = 4 * 1024 * 1024;
+
 // Opens, reads and closes a Vault file. A file that opened but could not be read whole gives no
-// text: a part of a file must never pass for the file.
+// text: a part of a file must never pass for the file. A file over kMaxTextBytes is not read.
 Read ReadWhole(const std::string& name);
 
 // Replaces a Vault file with `text`. False, with `error` saying why, when it could not be written;

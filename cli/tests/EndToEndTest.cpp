@@ -149,6 +149,21 @@ TEST_F(NvxWorld, SendMailsTheTicketOnlyWithAnAnswer) {
     EXPECT_TRUE(Contains(received.body, "Norvex Support Ticket")) << received.body;
 }
 
+// A ticket of hundreds of megabytes is damaged or planted: refused before it is read, with the
+// limit in the reason, and never mailed.
+TEST_F(NvxWorld, AnOversizedTicketIsRefusedAndNeverSent) {
+    Build();
+    fs::resize_file(vault / "qmsuppt.txt", 200 * 1024 * 1024);  // sparse: no real 200 MB written
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ticket", "show"}, std::vector<std::string>{"ticket", "send", "--yes"}}) {
+        const Outcome run = Nvx(args);
+        EXPECT_NE(run.exitCode, 0) << args[1];
+        EXPECT_TRUE(Contains(run.err, "more than the 4 MiB a Vault text file may hold"))
+            << args[1] << run.err;
+    }
+    EXPECT_FALSE(fs::exists(mail / "0001.eml"));
+}
+
 TEST_F(NvxWorld, ARefusedSendFailsWithTheRelaysReason) {
     Build("reject-rcpt");
     const Outcome run = Nvx({"ticket", "send", "--yes"});
@@ -246,6 +261,26 @@ TEST_F(NvxWorld, BiosUpdateWithABiosPasswordTakesItOnlyFromStandardInput) {
     ASSERT_EQ(right.exitCode, 0) << right.err;
     EXPECT_EQ(Restarts(), 1);
     EXPECT_FALSE(Contains(right.out + right.err, "Secret"));
+}
+
+// A Japanese user at a terminal reads the flash requirements in Japanese, the restart after the
+// flash included, and a No changes nothing.
+TEST_F(NvxWorld, BiosUpdateAsksInTheUsersLanguageAndANoChangesNothing) {
+    Build();
+    ASSERT_EQ(Nvx({"bios", "download"}).exitCode, 0);
+    const std::string before = VaultSnapshot();
+    overrides = {"LANG=ja_JP.UTF-8", "LC_ALL=", "LC_MESSAGES="};
+    const Outcome no = NvxAtTerminal({"bios", "update", "--current"}, "n\n");
+    EXPECT_EQ(no.exitCode, 5) << no.err;
+    // The demo notebook's requirements: AC=Y, Docked=N, Reset=Y.
+    for (const char* line : {"- 電源に接続したACアダプターをノートブックに取り付けてください。",
+                             "- ノートブックをドッキングステーションから取り外しておいてください。",
+                             "- 処理が完了したら、ノートブックを再起動してください。",
+                             "この操作を完了するには、コンピューターを再起動する必要があります。"})
+        EXPECT_TRUE(Contains(no.err, line)) << line << " not in:\n" << no.err;
+    EXPECT_FALSE(Contains(no.err, "リセット")) << no.err;  // "reset the PC" to a Japanese user
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+    EXPECT_EQ(Restarts(), 0);
 }
 
 TEST_F(NvxWorld, TicketRefreshSchedulesAndARestartThatFailsIsReported) {

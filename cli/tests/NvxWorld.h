@@ -2,7 +2,10 @@
 // The world the end-to-end tests run the real `nvx` binary in: the demo's Meridian notebook (its
 // Vault folder, SMBIOS dump, hives and a restart command that only records), a loopback SMTP
 // relay and a loopback update server with a signed catalog, every setting in a platform.ini of
-// the test's own folder. nvx runs as a child with its standard streams in files.
+// the test's own folder. nvx runs as a child with its standard streams in files, or with its
+// standard input on a pseudo-terminal where a user answers its questions.
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +76,8 @@ struct NvxWorld : ::testing::Test {
     // Where nvx starts; a user's relative paths start there.
     fs::path cwd = dir / "cwd";
     std::string platformIni;  // the NVX_PLATFORM_INI of a run; empty: the world's, absolute
+    // Variables of the runs in place of the test's own ("LANG=ja_JP.UTF-8"; "LC_ALL=" drops it).
+    std::vector<std::string> overrides;
 
     // The world with the relay in `smtpMode` and the update server with `httpFaults`
     // ("/PATH=KIND:ARG").
@@ -122,18 +127,30 @@ struct NvxWorld : ::testing::Test {
     // The environment of a run: this one without the test defaults' NVX_ settings, which would
     // win over the world's platform.ini.
     std::vector<std::string> Environment() const {
+        const auto overridden = [&](const std::string& variable) {
+            for (const std::string& o : overrides)
+                if (variable.rfind(o.substr(0, o.find('=') + 1), 0) == 0)
+                    return true;
+            return false;
+        };
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("NVX_", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0)
+            if (std::string(*e).rfind("NVX_", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0 &&
+                !overridden(*e))
                 env.emplace_back(*e);
         env.push_back("NVX_PLATFORM_INI=" +
                       (platformIni.empty() ? (world / "platform.ini").string() : platformIni));
         env.push_back("TMPDIR=" + dir.path().string());
+        for (const std::string& o : overrides)
+            if (o.back() != '=')
+                env.push_back(o);
         return env;
     }
 
-    // Starts nvx with `args`, standard input from `input`; the child's pid.
-    pid_t Start(const std::vector<std::string>& args, const std::string& input, bool asNobody = false) {
+    // Starts nvx with `args`, standard input from `input` (or from `terminal` when one is given);
+    // the child's pid.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input, bool asNobody = false,
+                int terminal = -1) {
         nvx::test::WriteFile(dir / "stdin", input);
         std::vector<std::string> argv;
         if (asNobody)
@@ -145,7 +162,10 @@ struct NvxWorld : ::testing::Test {
         if (pid == 0) {
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
-            std::freopen((dir / "stdin").c_str(), "r", stdin);
+            if (terminal >= 0)
+                ::dup2(terminal, STDIN_FILENO);
+            else
+                std::freopen((dir / "stdin").c_str(), "r", stdin);
             std::freopen((dir / "stdout").c_str(), "w", stdout);
             std::freopen((dir / "stderr").c_str(), "w", stderr);
             std::vector<char*> a, e;
@@ -173,6 +193,24 @@ struct NvxWorld : ::testing::Test {
     Outcome Nvx(const std::vector<std::string>& args, const std::string& input = {}, bool asNobody = false) {
         const auto started = Clock::now();
         return Finish(Start(args, input, asNobody), started);
+    }
+
+    // Runs nvx with its standard input on a pseudo-terminal, where `typed` has been typed.
+    Outcome NvxAtTerminal(const std::vector<std::string>& args, const std::string& typed) {
+        int user = -1, terminal = -1;
+        if (::openpty(&user, &terminal, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        ::fcntl(user, F_SETFD, FD_CLOEXEC);
+        ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+        EXPECT_EQ(::write(user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        const auto started = Clock::now();
+        const pid_t pid = Start(args, {}, false, terminal);
+        ::close(terminal);
+        Outcome run = Finish(pid, started);
+        ::close(user);
+        return run;
     }
 
     // Runs nvx and sends it `signal` once `ready` holds; `seconds` of the result counts from the

@@ -27,6 +27,9 @@ etc_files=(etc/nvxwin/platform.ini etc/xdg/autostart/nvx-runonce.desktop)
 policy=usr/share/polkit-1/actions/com.quorvan-miradex.nvxwin.policy
 share_files=(usr/share/applications/nvxwin.desktop usr/share/icons/hicolor/64x64/apps/nvxwin.png "$policy"
              usr/share/man/man1/pcident.1.gz usr/share/man/man1/NvxWin.1.gz usr/share/man/man1/nvx.1.gz
+             usr/share/man/man1/nvx-runonce.1.gz usr/share/man/man1/nvxsock-host.1.gz
+             usr/share/man/man1/nvx-catalog.1.gz usr/share/man/man8/nvx-bios-password.8.gz
+             usr/share/doc/nvxwin/copyright usr/share/doc/nvxwin/changelog.gz
              usr/share/bash-completion/completions/nvx usr/share/doc/nvxwin/README.md)
 
 # The host's own folders must stay as they were.
@@ -235,8 +238,14 @@ printf 'Secret 1\n' | NVX_PLATFORM_INI="$updates/platform.ini" "$root/usr/bin/nv
     fail "nvx-bios-password --set"
 [[ $(stat -c %a "$root/etc/nvxwin/bios-password") == 600 ]] || fail "the BIOS password file is not 0600"
 
-step "removal keeps the administrator's files, purge leaves nothing"
+step "removal unregisters the socket component, keeps the administrator's files, purge leaves nothing"
+# The component registered in the root's own machine hive, named in the root's settings.
+printf 'registry = %s\n' "$tmp/machine-hive" >>"$root/etc/nvxwin/platform.ini"
+NVX_PLATFORM_INI="$root/etc/nvxwin/platform.ini" "$root/usr/bin/nvxsock-host" --register >/dev/null 2>&1 ||
+    fail "nvxsock-host --register into the root's hive"
+grep -qF NvxWinSock.so "$tmp/machine-hive"/* || fail "the root's hive does not name the module"
 "${dpkg_cmd[@]}" -r nvxwin >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; fail "dpkg -r"; }
+! grep -qF NvxWinSock.so "$tmp/machine-hive"/* || fail "the removal left the socket component registered"
 left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o -path ./var/lib/nvxwin -prune -o -type f -print -o -type l -print | sort)
 expected=$(printf './%s\n' "${etc_files[@]}" etc/nvxwin/bios-password | sort)
 [[ $left == "$expected" ]] || fail "after removal: $left"

@@ -175,8 +175,10 @@ bool StartWrite(Location& place, OpenFile& file) {
     Fd temp = CreateTemp(place.folder.get(), file);
     if (!temp.valid())
         return false;
+    // The old file's read and write bits carry over, never its execute or set-id bits: a file
+    // planted with mode 4755 must not come out of root's rewrite as a set-uid root program.
     if (place.exists)
-        ::fchmod(temp.get(), info.st_mode & 07777);  // may fail on FAT: harmless
+        ::fchmod(temp.get(), info.st_mode & 0666);  // may fail on FAT: harmless
     file.stream = Stream(std::move(temp), "wb");
     if (!file.stream) {
         const int reason = errno;
@@ -305,6 +307,10 @@ std::string RootProblem() {
             return "No Vault folder is set";
         if (problem == ENOTDIR)
             return setting + " is not a folder";
+        if (problem == EPERM)
+            return setting +
+                   " can be written by other users: the Vault must be a folder that only its owner can "
+                   "write (mode 755 or stricter)";
         return setting + ": " + std::strerror(problem);
     }
     if (::access(folder->c_str(), R_OK | X_OK) == 0)

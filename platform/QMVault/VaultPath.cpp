@@ -100,6 +100,11 @@ std::optional<std::string> VaultFolder() {
         errno = ENOTDIR;
         return std::nullopt;
     }
+    // Files other users plant there would be read, and rewritten, with root's rights.
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        errno = EPERM;
+        return std::nullopt;
+    }
     return root;
 }
 

@@ -146,7 +146,8 @@ bool IsPlainVaultFileName(std::string_view name) {
 
 Catalog ParseCatalog(std::string_view text) {
     if (text.size() > kMaxCatalogBytes)
-        throw CatalogError("The catalog is too large");
+        throw CatalogError("The catalog is too large: " + std::to_string(text.size()) + " bytes, at most " +
+                           std::to_string(kMaxCatalogBytes));
     const json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded())
         throw CatalogError("The catalog is not valid JSON");

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
@@ -88,6 +89,28 @@ std::uint64_t NextSerial(const fs::path& root, const nlohmann::json& manifest,
     return serial.get<std::uint64_t>();
 }
 
+// The catalog `manifest` would make, with every size and digest at its longest, must fit what the
+// engine accepts.
+void RefuseOversizedCatalog(nlohmann::json manifest) {
+    const auto placeholder = [](nlohmann::json& entry) {
+        if (!entry.is_object())
+            throw std::runtime_error("manifest.json: every package must be a JSON object");
+        entry["size"] = std::numeric_limits<std::uint64_t>::max();
+        entry["sha256"] = std::string(64, '0');
+    };
+    if (manifest.contains("engine"))
+        placeholder(manifest["engine"]);
+    if (!manifest.contains("packages") || !manifest["packages"].is_array())
+        throw std::runtime_error("manifest.json has no list of packages");
+    for (auto& package : manifest["packages"]) placeholder(package);
+    const std::size_t size = manifest.dump(2).size() + 1;
+    if (size > kMaxCatalogBytes)
+        throw std::runtime_error("The catalog would be up to " + std::to_string(size) +
+                                 " bytes; the engine accepts at most " + std::to_string(kMaxCatalogBytes) +
+                                 " bytes (" + std::to_string(manifest["packages"].size()) +
+                                 " packages): publish fewer packages in one catalog");
+}
+
 }  // namespace
 
 void SignFile(const std::string& file, const std::string& privateKeyPem) {
@@ -112,6 +135,7 @@ void BuildSignedCatalog(const std::string& folder, const std::string& privateKey
         entry["size"] = fs::file_size(file);
         entry["sha256"] = *digest;
     };
+    RefuseOversizedCatalog(catalog);  // before hours of hashing, not after
     if (catalog.contains("engine"))
         describe(catalog["engine"]);
     for (auto& package : catalog.at("packages")) describe(package);

@@ -18,13 +18,13 @@ std::optional<std::string> FindMountPoint(const Candidate& candidate, const std:
     if (!table)
         return std::nullopt;
     libmnt_fs* fs = nullptr;
-    if (candidate.devno != 0) {
+    if (candidate.devno != 0)
         fs = mnt_table_find_devno(table.get(), candidate.devno, MNT_ITER_FORWARD);
-    } else if (candidate.offset == 0) {
-        // An image file without a table shows its own path only where something mounted it by
-        // path; a partition inside an image has no source of its own to look for.
+    // A FUSE mount of the partition (fusefat, for one) shows an anonymous device number, but its
+    // source names the device. An image file without a table shows its own path only where
+    // something mounted it by path; a partition inside an image has no source of its own.
+    if (!fs && (candidate.devno != 0 || candidate.offset == 0))
         fs = mnt_table_find_srcpath(table.get(), candidate.source.c_str(), MNT_ITER_FORWARD);
-    }
     if (!fs || !mnt_fs_get_target(fs))
         return std::nullopt;
     return std::string(mnt_fs_get_target(fs));

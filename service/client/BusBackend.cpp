@@ -4,6 +4,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 #include <algorithm>
+#include <optional>
 
 #include "nvxservice/BusNames.h"
 #include "nvxwin/texts/Texts.h"
@@ -142,7 +143,7 @@ JobResult BusBackend::UpdatePackage(JobEvents& events) {
 }
 
 JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {
-    bool finished = false;
+    std::optional<JobResult> end;
     try {
         auto job = sdbus::createProxy(*connection_, kBusName, path);
         std::string shownStep;
@@ -161,32 +162,47 @@ JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {
         job->uponSignal("Note").onInterface(kJobInterface).call([&](const std::string& text) {
             events.note(text);
         });
-        job->uponSignal("Finished").onInterface(kJobInterface).call([&](std::int32_t, const std::string&) {
-            finished = true;
-        });
+        job->uponSignal("Finished")
+            .onInterface(kJobInterface)
+            .call([&](std::int32_t code, const std::string& text) {
+                end = JobResult{code, text, {}};
+            });
         job->finishRegistration();
+        // A service that ends (or crashes) without finishing the job must not leave us waiting.
+        auto bus = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bus->uponSignal("NameOwnerChanged")
+            .onInterface("org.freedesktop.DBus")
+            .call([&](const std::string& name, const std::string&, const std::string& newOwner) {
+                if (name == kBusName && newOwner.empty() && !end)
+                    end = JobResult{
+                        nvxwin::usecases::kJobFailed, "The service nvxd ended before the job did.", {}};
+            });
+        bus->finishRegistration();
         // The job may have ended before the signals were asked for: its properties keep the end.
-        const auto done = [&] { return job->getProperty("Done").onInterface(kJobInterface).get<bool>(); };
-        finished = finished || done();
+        if (!end && job->getProperty("Done").onInterface(kJobInterface).get<bool>())
+            end = JobResult{job->getProperty("Code").onInterface(kJobInterface).get<std::int32_t>(),
+                            job->getProperty("Text").onInterface(kJobInterface).get<std::string>(),
+                            {}};
         bool cancelSent = false;
-        while (!finished) {
+        while (!end) {
             if (!cancelSent && events.cancelled()) {
                 cancelSent = true;
                 job->callMethod("Cancel").onInterface(kJobInterface);
             }
-            while (!finished && connection_->processPendingRequest()) {
+            while (!end && connection_->processPendingRequest()) {
             }
-            if (finished)
+            if (end)
                 break;
             const auto poll = connection_->getEventLoopPollData();
             pollfd fd{poll.fd, poll.events, 0};
             ::poll(&fd, 1, 100);  // a tenth of a second: how soon a cancel is seen
         }
-        JobResult result;
-        result.code = job->getProperty("Code").onInterface(kJobInterface).get<std::int32_t>();
-        result.text = job->getProperty("Text").onInterface(kJobInterface).get<std::string>();
-        result.fields = job->getProperty("Fields").onInterface(kJobInterface).get<Fields>();
-        return result;
+        try {
+            end->fields = job->getProperty("Fields").onInterface(kJobInterface).get<Fields>();
+        } catch (const sdbus::Error&) {
+            // The service left right after the end (it was stopped): the outcome stands without them.
+        }
+        return *end;
     } catch (const sdbus::Error& error) {
         return {nvxwin::usecases::kJobFailed, FromBusError(error).what(), {}};
     }

@@ -55,7 +55,15 @@ int main(int argc, char** argv) {
         nvxd::WorkQueue queue;
         nvxd::Service service(*bus, *own, queue);
         bus->requestName(nvxservice::kBusName);
-        bus->enterEventLoopAsync();
+        // The bus's loop on a thread of its own; a bus that goes away ends the service.
+        std::thread loop([&bus, &queue] {
+            try {
+                bus->enterEventLoop();
+            } catch (const sdbus::Error& error) {
+                std::fprintf(stderr, "nvxd: %s\n", error.what());
+                queue.Stop();
+            }
+        });
         std::thread([&service, &queue, stopSignals] {
             int signal = 0;
             if (sigwait(&stopSignals, &signal) == 0) {
@@ -64,11 +72,18 @@ int main(int argc, char** argv) {
             }
         }).detach();
         queue.Run(std::chrono::seconds(idleSeconds));
-        // New callers start a new instance from here on; what came in before is answered.
-        bus->releaseName(nvxservice::kBusName);
+        // The loop stops before the name goes: a call of this thread while the loop reads the same
+        // connection could lose its answer. New callers then start a new instance; what was
+        // queued before is done and answered.
+        bus->leaveEventLoop();
+        loop.join();
+        try {
+            bus->releaseName(nvxservice::kBusName);
+        } catch (const sdbus::Error&) {
+            // The bus is gone: so is the name.
+        }
         queue.Stop();
         queue.Run(std::chrono::seconds(0));
-        bus->leaveEventLoop();
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "nvxd: %s\n", error.what());

@@ -276,6 +276,34 @@ TEST_F(ServiceTest, SigintInNvxCancelsTheServicesJob) {
     EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
 }
 
+// Stopped (a package upgrade or removal), the service cancels what may be cancelled, tells its
+// callers and leaves the bus.
+TEST_F(ServiceTest, SigtermCancelsTheDownloadAndTheServiceLeaves) {
+    StartBus(30, {"/bios/R0116.BIN=stall:65536"});
+    Grant(kAllActions);
+    const std::string before = VaultSnapshot();
+    const fs::path output = busFolder / "download.out";
+    auto client = StartClient({"download-bios"}, output);
+    ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(httpLog), "R0116.BIN"); },
+                        std::chrono::seconds(30)));
+    std::uint32_t pid = 0;
+    {
+        auto connection = Connect();
+        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bus->callMethod("GetConnectionUnixProcessID")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(std::string(kBusName))
+            .storeResultsTo(pid);
+    }
+    ASSERT_GT(pid, 0u);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    EXPECT_EQ(client->Wait(), 0);
+    const std::string out = nvx::test::ReadFile(output);
+    EXPECT_EQ(nlohmann::json::parse(out.substr(out.rfind("{\"code\""))).value("code", -1), 5) << out;
+    EXPECT_TRUE(WaitFor([&] { return !ServiceRunning(); }, std::chrono::seconds(10))) << "still running";
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
 TEST_F(ServiceTest, TheServiceLeavesWhenIdleAndTheNextCallStartsItAgain) {
     StartBus(1);
     ASSERT_EQ(Client({"status"}, true).exitCode, 0);

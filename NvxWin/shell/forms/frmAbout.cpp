@@ -46,18 +46,19 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     lblVersion = forms::WrappedLabel(this, "lblVersion", QRect(176, 31, 70, 18));
     SetTag(lblVersion, "1715");
     lblVer = forms::WrappedLabel(this, "lblVer", QRect(250, 31, w - 260, 18));
-    lblNotice = forms::WrappedLabel(this, "lblNotice", QRect(176, 50, w - 186, 28));
+    // Two lines of the notice in the taller Japanese and Chinese faces as well.
+    lblNotice = forms::WrappedLabel(this, "lblNotice", QRect(176, 50, w - 186, 36));
     SetTag(lblNotice, "keep font");
     lblNotice->setText(QString::fromUtf8("\u00a9 Quorvan-Miradex. All rights reserved."));
 
-    lblDescription = forms::WrappedLabel(this, "lblDescription", QRect(10, 84, w - 20, 54));
+    lblDescription = forms::WrappedLabel(this, "lblDescription", QRect(10, 88, w - 20, 54));
     Line1[0] = new QFrame(this);
     Line1[0]->setObjectName("Line1_0");
-    Line1[0]->setGeometry(10, 140, w - 20, 1);
+    Line1[0]->setGeometry(10, 143, w - 20, 1);
     Line1[0]->setStyleSheet("background-color: #808080;");
     Line1[1] = new QFrame(this);
     Line1[1]->setObjectName("Line1_1");
-    Line1[1]->setGeometry(10, 141, w - 20, 2);
+    Line1[1]->setGeometry(10, 144, w - 20, 2);
     Line1[1]->setStyleSheet("background-color: #ffffff;");
     lblDisclaimer = forms::WrappedLabel(this, "lblDisclaimer", QRect(10, 148, w - 20, 36));
 

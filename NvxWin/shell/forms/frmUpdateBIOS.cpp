@@ -23,9 +23,7 @@ frmUpdateBIOS::frmUpdateBIOS(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(DialogClientSize(3600, 2520));
 
-    Frame1 = new QGroupBox("BIOS Image", this);  // the designer left this caption in English
-    Frame1->setObjectName("Frame1");
-    Frame1->setGeometry(6, 4, width() - 12, 72);
+    Frame1 = forms::NewControl<QGroupBox>(this, "Frame1", "1413", QRect(6, 4, width() - 12, 72));
     auto option = [&](QRadioButton*& o, const char* name, const char* tag, const char* tip, int y) {
         o = new QRadioButton(Frame1);
         o->setObjectName(name);

@@ -62,6 +62,13 @@ TEST(VaultFiles, WriteReplacesTheFileOnlyAtClose) {
     ASSERT_EQ(::stat((vault.path() / "config.sys").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);  // the old file's permissions carry over
 
+    // Its read and write bits only: a set-uid program planted under a Vault name stays no program.
+    vault.write("NETWORK.INI", "[x]\n");
+    ::chmod((vault.path() / "NETWORK.INI").c_str(), 06777);
+    ASSERT_EQ(WriteVault("network.ini", "[y]\n"), 0);
+    ASSERT_EQ(::stat((vault.path() / "NETWORK.INI").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+
     // A new file appears at close; writing nothing makes an empty file.
     const uint32_t empty = waVault_fopen("empty.txt", "wb");
     ASSERT_NE(empty, 0u);
@@ -221,6 +228,25 @@ TEST(VaultFiles, FaultSwitch) {
     }
     EXPECT_EQ(Faults(), kNoFault);
     EXPECT_EQ(ReadVault("readme.txt"), "text");
+}
+
+// A Vault folder that other users can write is no Vault: what they plant there would be read and
+// rewritten with root's rights.
+TEST(VaultFiles, AFolderOtherUsersCanWriteIsRefusedWithTheReason) {
+    TempVault vault;
+    vault.write("NETWORK.INI", "[Network]\n");
+    for (const mode_t mode : {0777, 0775, 0757}) {
+        ::chmod(vault.path().c_str(), mode);
+        EXPECT_EQ(waVault_is_present(), 0) << std::oct << mode;
+        EXPECT_EQ(waVault_fopen("NETWORK.INI", "w"), 0u);
+        EXPECT_EQ(
+            VaultNotPresentReason(),
+            vault.path().string() +
+                " can be written by other users: the Vault must be a folder that only its owner can write "
+                "(mode 755 or stricter)");
+    }
+    ::chmod(vault.path().c_str(), 0755);
+    EXPECT_EQ(waVault_is_present(), 1);
 }
 
 }  // namespace

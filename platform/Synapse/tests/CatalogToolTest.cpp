@@ -109,6 +109,26 @@ TEST_F(CatalogTool, EveryBuildGetsAHigherSerialUnlessTheDeskNamesIt) {
     EXPECT_EQ(Published()["serial"], 3);
 }
 
+// 100 000 packages make a catalog far beyond what the engine reads: the tool says the limit at
+// once, before it reads a single package (none of these files exists), and writes nothing.
+TEST_F(CatalogTool, ACatalogTooLargeForTheEngineIsRefusedBeforeBuilding) {
+    ASSERT_EQ(Build().exitCode, 0);
+    const std::string published = nvx::test::ReadFile(dir / "site/catalog.json");
+    json packages = json::array();
+    for (int i = 0; i < 100000; ++i)
+        packages.push_back({{"type", 1},
+                            {"version", "1." + std::to_string(i)},
+                            {"file", "missing/" + std::to_string(i)},
+                            {"machines", {json::object()}}});
+    Manifest({{"packages", packages}});
+    const ToolRun refused = Build();
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("the engine accepts at most 4194304 bytes (100000 packages)"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(nvx::test::ReadFile(dir / "site/catalog.json"), published);
+}
+
 TEST_F(CatalogTool, PackRefusesLinksAndAnythingButFilesAndFolders) {
     dir.write("package/DIAG/QMDIAG.EXE", "diag");
     dir.write("package/readme.txt", "readme");

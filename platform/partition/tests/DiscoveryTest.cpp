@@ -38,8 +38,10 @@ struct Discovery : testing::Test {
     }
 };
 
-std::string MountinfoLine(const std::string& devno, const std::string& target, const std::string& source) {
-    return "36 25 " + devno + " / " + target + " rw,nosuid,nodev - vfat " + source + " rw,fmask=0022\n";
+std::string MountinfoLine(const std::string& devno, const std::string& target, const std::string& source,
+                          const std::string& type = "vfat") {
+    return "36 25 " + devno + " / " + target + " rw,nosuid,nodev - " + type + " " + source +
+           " rw,fmask=0022\n";
 }
 
 }  // namespace
@@ -129,9 +131,26 @@ TEST_F(Discovery, MountTableMatchesAPartitionByItsDeviceNumber) {
     partition.source = "/dev/sda3";
     partition.devno = makedev(8, 3);
     EXPECT_EQ(FindMountPoint(partition, mountinfo.string()), "/mnt/vault one");
+    partition.source = "/dev/sda4";
     partition.devno = makedev(8, 4);
     EXPECT_EQ(FindMountPoint(partition, mountinfo.string()), std::nullopt);
     EXPECT_EQ(FindMountPoint(partition, (dir / "absent").string()), std::nullopt);
+}
+
+// Mounted through FUSE the partition's file system has an anonymous device number; the mount's
+// source still names the partition.
+TEST_F(Discovery, MountTableMatchesAFuseMountByItsSource) {
+    const auto mountinfo =
+        dir.write("mountinfo", MountinfoLine("8:1", "/", "/dev/sda1") +
+                                   MountinfoLine("0:52", "/media/QMVAULT", "/dev/sda3", "fuseblk"));
+    Candidate partition;
+    partition.disk = "/dev/sda";
+    partition.source = "/dev/sda3";
+    partition.devno = makedev(8, 3);
+    EXPECT_EQ(FindMountPoint(partition, mountinfo.string()), "/media/QMVAULT");
+    partition.source = "/dev/sda4";
+    partition.devno = makedev(8, 4);
+    EXPECT_EQ(FindMountPoint(partition, mountinfo.string()), std::nullopt);
 }
 
 TEST_F(Discovery, AutoVaultIsFoundOnceAndRediscoveredWhenTheOptionsChange) {

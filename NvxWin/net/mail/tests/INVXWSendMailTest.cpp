@@ -191,7 +191,7 @@ TEST_F(SendMailFixture, ConnectionFailuresAndCancel) {
 TEST_F(SendMailFixture, CancelWhileSendingDeliversNothing) {
     StartSink();
     Network("127.0.0.1:" + std::to_string(sink->port()));
-    vault.write("qmsuppt.txt", kTicket + std::string(16 << 20, 'x'));
+    vault.write("qmsuppt.txt", kTicket + std::string((4 << 20) - 4096, 'x'));  // within the text files' cap
     bool sending = false;
     mail.Progress = [&](int p) { sending = p >= 550; };  // the SMTP connection is up
     mail.QueryAction = [&](bool& cancel) { cancel = sending; };

@@ -64,7 +64,8 @@ TEST_F(EndToEndTest, CancelDuringTheSendInterruptsIt) {
     main->ShowST();
     // A ticket large enough that the send is still running when the click arrives.
     std::string big = vault.read("qmsuppt.txt");
-    while (big.size() < (8u << 20)) big += std::string(78, 'x') + "\r\n";
+    while (big.size() < (4u << 20) - 1024)
+        big += std::string(78, 'x') + "\r\n";  // within the text files' cap
     vault.write("qmsuppt.txt", big);
     VaultInfo().VaultSupportTicket()->LoadValues();
     // While the relay takes the message, the user clicks Cancel in the progress window.

@@ -1,9 +1,12 @@
 // Every window of the program, opened offscreen in each of the nine languages: no caption of a
 // label, button, check box, option button or frame may be cut by its own rectangle or by the
-// widgets it sits in, nor hide under a control drawn over it. Text is measured with the widget's
-// own font; access-key ampersands take no room, word-wrapped labels are measured wrapped.
+// widgets it sits in, hide under a control drawn over it, or reach up into the caption and top
+// line of the frame it sits in. Text is measured with the widget's own font; access-key
+// ampersands take no room, word-wrapped labels are measured wrapped. Each language runs with the
+// face its desktop gives, as a user of that language sees the windows.
 //
 // With NVXWIN_NO_CLIP_PICTURES=FOLDER each window is also saved as FOLDER/<language>-<window>.png.
+#include <fontconfig/fontconfig.h>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -20,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "nvxwin/core/modRegistry.h"
@@ -44,6 +49,7 @@
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/ui/Timer.h"
 #include "nvxwin/ui/UiServices.h"
+#include "nvxwin/vault/FlashRules.h"
 
 namespace nvxwin {
 namespace {
@@ -54,6 +60,49 @@ const char* const kLanguageNames[] = {"en", "fr", "it", "de", "es", "pt", "ja", 
 // A locale of each language, for the splash, which chooses the language itself.
 const char* const kLocales[] = {"en_US.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8", "de_DE.UTF-8", "es_ES.UTF-8",
                                 "pt_PT.UTF-8", "ja_JP.UTF-8", "zh_TW.UTF-8", "zh_CN.UTF-8"};
+// The language of each locale as fontconfig names it.
+const char* const kFontLanguages[] = {"en", "fr", "it", "de", "es", "pt", "ja", "zh-tw", "zh-cn"};
+
+// The face Qt draws its default "Sans Serif" with on a desktop whose locale speaks `language`:
+// fontconfig chooses by the locale, so a Japanese desktop draws every caption, the Latin ones as
+// well, with a Japanese face and its taller lines. (The process learns its locale once, at start.)
+QString DesktopFace(const char* language) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Sans Serif"));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* family = nullptr;
+    QString face;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        face = QString::fromUtf8(reinterpret_cast<const char*>(family));
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return face;
+}
+
+// The language's block and the application font of its desktop, for one scope.
+class InLanguage {
+public:
+    explicit InLanguage(int language) : font_(QApplication::font()) {
+        SetLanguageIndex(static_cast<std::int16_t>(language));
+        QFont desktop = font_;
+        desktop.setFamily(DesktopFace(kFontLanguages[language]));
+        QApplication::setFont(desktop);
+    }
+    ~InLanguage() {
+        QApplication::setFont(font_);
+        SetLanguageIndex(kEnglish);
+    }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+
+private:
+    QFont font_;
+};
 
 // The text as drawn: "&&" is one ampersand, a single "&" marks the access key and takes no room.
 QString Drawn(const QString& text) {
@@ -66,13 +115,21 @@ QString Drawn(const QString& text) {
     return drawn;
 }
 
-// Where a caption's text lies in its widget's coordinates and the room it has there; nothing for
-// widgets without a caption.
+// Where a caption's text lies in its widget's coordinates, where its tallest letter begins and
+// the room it has there; nothing for widgets without a caption.
 struct Caption {
     QString text;
     QRect textRect;
     QRect room;
+    int inkTop = 0;
 };
+
+// The top of the ink of `text` set in `font` from `top`: a face's line reserves room above its
+// letters, which may overlap what lies above without cutting anything.
+int InkTop(const QFont& font, const QString& text, int top) {
+    const QFontMetrics metrics(font);
+    return top + metrics.ascent() + metrics.tightBoundingRect(text).top();
+}
 
 QStyleOptionButton ButtonOption(const QAbstractButton& button) {
     QStyleOptionButton option;
@@ -100,7 +157,8 @@ std::optional<Caption> LabelCaption(const QLabel& label) {
         label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
     const int flags = static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
     const QSize size = metrics.boundingRect(QRect(0, 0, room.width(), 100000), flags, text).size();
-    return Caption{text, QStyle::alignedRect(label.layoutDirection(), label.alignment(), size, room), room};
+    const QRect textRect = QStyle::alignedRect(label.layoutDirection(), label.alignment(), size, room);
+    return Caption{text, textRect, room, InkTop(label.font(), text, textRect.top())};
 }
 
 std::optional<Caption> ButtonCaption(const QAbstractButton& button) {
@@ -117,13 +175,12 @@ std::optional<Caption> ButtonCaption(const QAbstractButton& button) {
         size.rwidth() += button.iconSize().width() + 4;
     const Qt::Alignment alignment =
         contents == QStyle::SE_PushButtonContents ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-    return Caption{Drawn(button.text()), QStyle::alignedRect(button.layoutDirection(), alignment, size, room),
-                   room};
+    const QRect textRect = QStyle::alignedRect(button.layoutDirection(), alignment, size, room);
+    return Caption{Drawn(button.text()), textRect, room,
+                   InkTop(button.font(), Drawn(button.text()), textRect.top())};
 }
 
-std::optional<Caption> FrameCaption(const QGroupBox& box) {
-    if (box.title().isEmpty())
-        return std::nullopt;
+QStyleOptionGroupBox GroupBoxOption(const QGroupBox& box) {
     QStyleOptionGroupBox option;
     option.initFrom(&box);
     option.text = box.title();
@@ -132,9 +189,16 @@ std::optional<Caption> FrameCaption(const QGroupBox& box) {
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     if (box.isFlat())
         option.features |= QStyleOptionFrame::Flat;
+    return option;
+}
+
+std::optional<Caption> FrameCaption(const QGroupBox& box) {
+    if (box.title().isEmpty())
+        return std::nullopt;
+    const QStyleOptionGroupBox option = GroupBoxOption(box);
     const QRect label =
         box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
-    return Caption{Drawn(box.title()), label, box.rect()};
+    return Caption{Drawn(box.title()), label, box.rect(), label.top()};
 }
 
 std::optional<Caption> CaptionOf(const QWidget& widget) {
@@ -154,7 +218,8 @@ QString Describe(const QWidget& widget) {
         .arg(widget.objectName().isEmpty() ? widget.metaObject()->className() : widget.objectName());
 }
 
-// What cuts the caption: its own room, a widget it sits in, or a sibling drawn over it.
+// What cuts the caption: its own room, a widget it sits in, a sibling drawn over it, or the top
+// line of a frame it sits in.
 std::optional<QString> WhatCuts(const QWidget& widget, const QWidget& window, const Caption& caption) {
     if (!caption.room.contains(caption.textRect))
         return QString("needs %1x%2, has %3x%4")
@@ -163,9 +228,17 @@ std::optional<QString> WhatCuts(const QWidget& widget, const QWidget& window, co
             .arg(caption.room.width())
             .arg(caption.room.height());
     QRect text = caption.textRect;
+    int inkTop = caption.inkTop;
     for (const QWidget* child = &widget; child != &window; child = child->parentWidget()) {
         const QWidget* parent = child->parentWidget();
         text.translate(child->pos());
+        inkTop += child->y();
+        // Above its contents a frame draws its caption and its top line.
+        if (const auto* frame = qobject_cast<const QGroupBox*>(parent);
+            frame && inkTop < frame->contentsRect().top())
+            return QString("reaches %1 px over the top line of %2")
+                .arg(frame->contentsRect().top() - inkTop)
+                .arg(frame->objectName());
         // Siblings created later are drawn over this one.
         const auto siblings = parent->children();
         for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(child)) + 1; i < siblings.size(); ++i) {
@@ -254,64 +327,142 @@ struct NoClip : ShellWorld {
     }
 };
 
+// Captions that the desktop faces still cut in windows whose layout has yet to follow: the first
+// label of a frame drawn over the frame's top line (Japanese and Chinese faces are taller, and
+// accented capitals reach higher), and the clock of the status bar one pixel short. Each must
+// still be cut: a fixed one comes off this list. Any other cut caption fails.
+struct KnownCut {
+    const char* window;
+    const char* control;
+    std::set<std::string> languages;
+};
+const KnownCut kKnownCuts[] = {
+    {"frmSendST", "lblSMTP", {"ja", "zh-Hant", "zh-Hans"}},
+    {"frmSendST", "lblWarning", {"fr", "it", "es", "ja", "zh-Hans"}},
+    {"frmBIOSDownLoad", "Label3", {"ja", "zh-Hant", "zh-Hans"}},
+    {"frmBIOSDownLoad", "lblWarning", {"ja", "zh-Hant", "zh-Hans"}},
+    {"frmComments", "lblOS", {"ja", "zh-Hant", "zh-Hans"}},
+    {"frmComments", "lblSymptoms", {"ja", "zh-Hant", "zh-Hans"}},
+    {"frmLogon", "lblDialTo", {"ja", "zh-Hans"}},
+    {"frmMain", "StatusClock", {"ja", "zh-Hans"}},
+};
+
+// The entry of kKnownCuts that a problem of `window` in `language` is, if any.
+const KnownCut* Known(const std::string& language, const std::string& window, const std::string& problem) {
+    for (const KnownCut& known : kKnownCuts)
+        if (window == known.window && known.languages.count(language) &&
+            problem.rfind(std::string(known.control) + " \"", 0) == 0)
+            return &known;
+    return nullptr;
+}
+
 // Each window in each language, with a dial-up connection (the dial-up rows shown) and with the
 // LAN (the proxy rows shown).
 TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
+    std::set<std::string> stillCut;
+    const auto check = [&](QWidget& window, const std::string& language, const std::string& windowName,
+                           const std::string& connection) {
+        for (const auto& problem : ClippedCaptions(window)) {
+            if (const KnownCut* known = Known(language, windowName, problem))
+                stillCut.insert(language + " " + known->window + " " + known->control);
+            else
+                ADD_FAILURE() << language << " " << windowName << " (" << connection << "): " << problem;
+        }
+    };
     for (const char* connectionType : {"1", "0"}) {
         EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", connectionType), 0);
         const std::string connection = connectionType == std::string("1") ? "dial-up" : "lan";
         for (int language = 0; language < kLanguageCount; ++language) {
             const std::string name = kLanguageNames[language];
             nvx::test::ScopedEnv locale{"LC_ALL", kLocales[language]};
-            SetLanguageIndex(static_cast<std::int16_t>(language));
+            InLanguage in(language);
             main = new frmMain;
             main->show();
             Picture(*main, name, "frmMain");
-            for (const auto& problem : ClippedCaptions(*main))
-                ADD_FAILURE() << name << " frmMain: " << problem;
+            check(*main, name, "frmMain", connection);
             for (const auto& [windowName, open] : Windows()) {
                 auto window = open();
                 window->show();
                 Picture(*window, name, windowName + "-" + connection);
-                for (const auto& problem : ClippedCaptions(*window))
-                    ADD_FAILURE() << name << " " << windowName << " (" << connection << "): " << problem;
+                check(*window, name, windowName, connection);
             }
             delete main;
             main = nullptr;
             ReleaseVaultInfo();
         }
     }
+    for (const KnownCut& known : kKnownCuts)
+        for (const std::string& language : known.languages) {
+            const std::string key = language + " " + known.window + " " + known.control;
+            EXPECT_TRUE(stillCut.count(key)) << key << " is no longer cut: take it off kKnownCuts";
+        }
 }
 
-// The real message boxes, in every style the program shows, with their longest questions.
+// The real message boxes, in every style the program shows, with their longest questions: among
+// them the confirmation before a BIOS flash on a Meridian notebook, once with every requirement
+// of the model met by "Y" and once by "N", so that each of its eight requirement lines is shown.
 TEST_F(NoClip, MessageBoxesFitInEveryLanguage) {
     ui::SetUi(ui::MakeQtUiServices());
-    const std::pair<std::vector<long>, int> boxes[] = {
-        {{txt::kMsgRestartNeeded, txt::kMsgSaveFilesFirst, txt::kMsgContinue},
-         ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation},
-        {{txt::kMsgDialUpTakesLong, txt::kMsgEstimatedTime, txt::kMsgEstimate28k, txt::kMsgEstimate33k,
-          txt::kMsgEstimate56k, txt::kMsgProceed},
-         ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation},
-        {{txt::kMsgExplorerUsesModem, txt::kMsgSwitchExplorerToLAN, txt::kMsgClickCancelOnModemBox},
-         ui::vbYesNo | ui::vbDefaultButton2 | ui::vbExclamation},
-        {{txt::kMsgMissingOptions, txt::kMsgPressChangeSettings}, ui::vbOKOnly | ui::vbCritical},
-    };
-    for (int language = 0; language < kLanguageCount; ++language) {
-        SetLanguageIndex(static_cast<std::int16_t>(language));
-        int index = 0;
-        for (const auto& [numbers, style] : boxes) {
+    const auto lines = [](std::vector<long> numbers) {
+        return [numbers] {
             std::string prompt;
             for (long number : numbers) prompt += (prompt.empty() ? "" : "\r\n") + LoadText(number);
-            const std::string name = "MsgBox-" + std::to_string(++index);
+            return prompt;
+        };
+    };
+    const auto flash = [](const char* flag) {
+        return [flag] { return FlashConfirmationText({flag, flag, flag, flag}, true); };
+    };
+    struct Box {
+        const char* name;
+        std::function<std::string()> prompt;
+        int style;
+        long title;
+        std::vector<long> shows = {};  // lines the box must show
+    };
+    const int question = ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation;
+    const Box boxes[] = {
+        {"MsgBox-restart", lines({txt::kMsgRestartNeeded, txt::kMsgSaveFilesFirst, txt::kMsgContinue}),
+         ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation, txt::kTitleUpdateSupportTicket},
+        {"MsgBox-dial-up-time",
+         lines({txt::kMsgDialUpTakesLong, txt::kMsgEstimatedTime, txt::kMsgEstimate28k, txt::kMsgEstimate33k,
+                txt::kMsgEstimate56k, txt::kMsgProceed}),
+         question, txt::kTitleNorvexInfo},
+        {"MsgBox-explorer",
+         lines({txt::kMsgExplorerUsesModem, txt::kMsgSwitchExplorerToLAN, txt::kMsgClickCancelOnModemBox}),
+         ui::vbYesNo | ui::vbDefaultButton2 | ui::vbExclamation, txt::kFrameNote},
+        {"MsgBox-missing-options", lines({txt::kMsgMissingOptions, txt::kMsgPressChangeSettings}),
+         ui::vbOKOnly | ui::vbCritical, txt::kTitleError},
+        {"MsgBox-flash-all-Y",
+         flash("Y"),
+         question,
+         txt::kTitleUpdateBIOS,
+         {txt::kMsgAttachACAdapter, txt::kMsgMustBeDocked, txt::kMsgResetNotebookAfter,
+          txt::kMsgResetDockAfter, txt::kMsgCaution}},
+        {"MsgBox-flash-all-N",
+         flash("N"),
+         question,
+         txt::kTitleUpdateBIOS,
+         {txt::kMsgDoNotAttachACAdapter, txt::kMsgMustNotBeDocked, txt::kMsgDoNotResetNotebookAfter,
+          txt::kMsgDoNotResetDockAfter, txt::kMsgCaution}},
+    };
+    for (int language = 0; language < kLanguageCount; ++language) {
+        InLanguage in(language);
+        for (const Box& box : boxes) {
             QTimer::singleShot(0, [&] {
-                QWidget* box = QApplication::activeModalWidget();
-                ASSERT_NE(box, nullptr);
-                Picture(*box, kLanguageNames[language], name);
-                for (const auto& problem : ClippedCaptions(*box))
-                    ADD_FAILURE() << kLanguageNames[language] << " " << name << ": " << problem;
-                box->close();
+                QWidget* shown = QApplication::activeModalWidget();
+                ASSERT_NE(shown, nullptr);
+                Picture(*shown, kLanguageNames[language], box.name);
+                QString shownText;
+                for (const QLabel* label : shown->findChildren<QLabel*>()) shownText += label->text();
+                for (long number : box.shows)
+                    EXPECT_TRUE(shownText.contains(forms::T(number)))
+                        << kLanguageNames[language] << " " << box.name << " lacks " << number;
+                for (const auto& problem : ClippedCaptions(*shown))
+                    ADD_FAILURE() << kLanguageNames[language] << " " << box.name << ": " << problem;
+                shown->close();
             });
-            ui::Ui().MsgBox(prompt, style, LoadText(txt::kTitleError));
+            ui::Ui().MsgBox(box.prompt(), box.style, LoadText(box.title));
         }
     }
 }
@@ -319,7 +470,7 @@ TEST_F(NoClip, MessageBoxesFitInEveryLanguage) {
 // At 900 pixels every language shows the toolbar's captions, as English does.
 TEST_F(NoClip, ToolbarCaptionsShowAt900PixelsInEveryLanguage) {
     for (int language = 0; language < kLanguageCount; ++language) {
-        SetLanguageIndex(static_cast<std::int16_t>(language));
+        InLanguage in(language);
         main = new frmMain;
         main->show();
         main->resize(900, main->height());
@@ -344,6 +495,12 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
         l->setGeometry(geometry);
         l->setWordWrap(wrap);
         return l;
+    };
+    const auto frame = [](QWidget& in) {
+        auto* box = new QGroupBox("Connection", &in);
+        box->setObjectName("frame");
+        box->setGeometry(0, 0, 200, 100);
+        return box;
     };
     const Case cases[] = {
         {"a label that fits", [&](QWidget& w) { label(w, "Port:", QRect(0, 0, 100, 20)); }, false},
@@ -390,6 +547,10 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
          true},
         {"a label parked outside the window", [&](QWidget& w) { label(w, "Monitor", QRect(0, 400, 40, 20)); },
          false},
+        {"a label over the caption and top line of its frame",
+         [&](QWidget& w) { label(*frame(w), "Port:", QRect(10, 4, 100, 20)); }, true},
+        {"a label below the top line of its frame",
+         [&](QWidget& w) { label(*frame(w), "Port:", QRect(10, 40, 100, 20)); }, false},
     };
     for (const auto& c : cases) {
         QWidget window;

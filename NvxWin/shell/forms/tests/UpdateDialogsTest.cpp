@@ -297,6 +297,15 @@ TEST_F(UpdateWorld, UpdateBiosChoiceStartsOnDownloadAndForcesClearingOnTheNotebo
         EXPECT_FALSE(notebook.Canceled);
         EXPECT_FALSE(notebook.isVisible());
     }
+    // The frame's caption is translated with the rest of the window.
+    for (const auto& [language, caption] :
+         {std::pair<std::int16_t, const char*>{kGerman, "BIOS-Image"},
+          std::pair<std::int16_t, const char*>{kJapanese, "BIOSイメージ"}}) {
+        SetLanguageIndex(language);
+        frmUpdateBIOS translated;
+        EXPECT_EQ(translated.Frame1->title().toStdString(), caption);
+    }
+    SetLanguageIndex(kEnglish);
     ReleaseVaultInfo();
     Desktop();
     frmUpdateBIOS desktop;

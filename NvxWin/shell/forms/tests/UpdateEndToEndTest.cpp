@@ -151,6 +151,22 @@ TEST_F(UpdateEndToEnd, PackageUpdateInstallsThePackageAndReloadsEverything) {
     EXPECT_TRUE(main->isVisible());
 }
 
+// A damaged package never reaches the installer: the download fails as the progress window orders
+// its texts (the user guide says the same), with the reason behind Details.
+TEST_F(UpdateEndToEnd, ADamagedPackageIsADownloadFailureWithItsReason) {
+    vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.2");
+    std::string package = nvx::test::ReadFile(server.root() / "nvx/nvx-4.3.tar");
+    package[package.size() / 2] ^= 0x01;  // one bit: the size the catalog says, not its SHA-256
+    server.Add("nvx/nvx-4.3.tar", package);
+    const std::string before = Snapshot();
+    main->mnuNvx_Click(mnuNvxItem::kUpdate);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmConnectionError"}));
+    ASSERT_EQ(errorBoxes.size(), 2u);
+    EXPECT_EQ(errorBoxes[0], "Norvex Update download failed.");
+    EXPECT_NE(errorBoxes[1].find("SHA-256"), std::string::npos) << errorBoxes[1];
+    EXPECT_EQ(Snapshot(), before);
+}
+
 // The installer refuses a Vault without the package's folders and a full one: the window shows
 // its message, the Vault is as before, and the program goes on with the old package.
 TEST_F(UpdateEndToEnd, AFailedInstallIsShownAndTheVaultStaysAsItWas) {

@@ -18,7 +18,7 @@ public:
 
     bool Canceled = false;
 
-    QGroupBox* Frame1 = nullptr;  // "BIOS Image"
+    QGroupBox* Frame1 = nullptr;  // text 1413 "BIOS Image"
     QRadioButton *optDownload = nullptr, *optCurrent = nullptr;
     QCheckBox* chkClear = nullptr;
     QPushButton *OKButton = nullptr, *CancelButton = nullptr;

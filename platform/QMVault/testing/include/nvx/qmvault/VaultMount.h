@@ -110,7 +110,7 @@ inline std::optional<std::string> InVaultThatIs(VaultState state, const std::fil
             files[entry.path().filename().string()] = bytes.str();
         }
         if (!detail::PrivateMountNamespace() ||
-            ::mount("nvx-test", vault.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64") != 0)
+            ::mount("nvx-test", vault.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64,mode=755") != 0)
             return false;
         for (const auto& [name, bytes] : files) std::ofstream(vault / name, std::ios::binary) << bytes;
         if (state == VaultState::Full) {
