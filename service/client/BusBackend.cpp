@@ -145,7 +145,15 @@ JobResult BusBackend::UpdatePackage(JobEvents& events) {
 JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {
     std::optional<JobResult> end;
     try {
-        auto job = sdbus::createProxy(*connection_, kBusName, path);
+        // The job belongs to the service that runs it: its unique name, so that a read after the
+        // service has left never starts another one.
+        auto bus = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        std::string owner;
+        bus->callMethod("GetNameOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(std::string(kBusName))
+            .storeResultsTo(owner);
+        auto job = sdbus::createProxy(*connection_, owner, path);
         std::string shownStep;
         job->uponSignal("Progress")
             .onInterface(kJobInterface)
@@ -169,11 +177,10 @@ JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {
             });
         job->finishRegistration();
         // A service that ends (or crashes) without finishing the job must not leave us waiting.
-        auto bus = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
         bus->uponSignal("NameOwnerChanged")
             .onInterface("org.freedesktop.DBus")
             .call([&](const std::string& name, const std::string&, const std::string& newOwner) {
-                if (name == kBusName && newOwner.empty() && !end)
+                if (name == owner && newOwner.empty() && !end)
                     end = JobResult{
                         nvxwin::usecases::kJobFailed, "The service nvxd ended before the job did.", {}};
             });
