@@ -32,15 +32,18 @@ int Info(Context& context) {
         VersionsText);
 }
 
-int Download(Context& context) {
-    RequireSettings(context, nvxwin::SettingsUse::Web);
-    std::string text;
-    const int code = RunTransfer(context, nvxwin::WebTransferFor(false, true), text);
-    const nlohmann::json versions = Versions(context);
-    context.out.Result(
-        code, code == kDone ? "BIOS " + versions["vault"].get<std::string>() + " is in the Vault." : text,
-        {{"bios", versions}});
-    return code;
+int Download(BackendContext& context) {
+    auto events = OutputEvents(context.out);
+    const auto result = context.backend.DownloadBIOS(events);
+    nlohmann::json versions = nlohmann::json::object();
+    for (const char* key : {"installed", "vault", "web", "web_size"})
+        versions[key] = result.fields.count(key) ? result.fields.at(key) : "";
+    context.out.Result(result.code,
+                       result.code == kDone
+                           ? "BIOS " + versions["vault"].get<std::string>() + " is in the Vault."
+                           : Output::Plain(result.text),
+                       {{"bios", versions}});
+    return result.code;
 }
 
 int Update(Context& context) {
@@ -82,7 +85,16 @@ std::vector<Command> BiosCommands() {
          0,
          0,
          Info},
-        {"bios", "download", "", "downloads a newer BIOS image into the Vault", {}, {}, 0, 0, Download},
+        {"bios",
+         "download",
+         "",
+         "downloads a newer BIOS image into the Vault",
+         {},
+         {},
+         0,
+         0,
+         nullptr,
+         Download},
         {"bios",
          "update",
          "[--current] [--clear] [--password-stdin] [--yes] [--no-restart]",

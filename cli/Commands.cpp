@@ -42,7 +42,7 @@ std::string Help(const std::vector<Command>& commands, const std::string& group)
     std::string text =
         "usage: nvx [--json] COMMAND [ARGUMENTS]\n"
         "The support ticket, BIOS and diagnostics-package updates and the connection options of\n"
-        "Norvex for Windows, from a terminal. Run as root (sudo).\n\n";
+        "Norvex for Windows, from a terminal, through the service nvxd or as root (sudo).\n\n";
     for (const Command& command : commands) {
         if (!group.empty() && group != command.group)
             continue;
@@ -156,8 +156,13 @@ int RunNvx(const std::vector<std::string>& argv) {
         const std::string unreadableSettings = nvx::platform::PinSettingsFile();
         nvxwin::ChooseLanguage();
         InstallCancelSignals();
-        CheckMachine(unreadableSettings);
         const std::string startFolder = std::filesystem::current_path().string();
+        if (command.runOnBackend) {
+            const auto session = OpenBackend([&] { CheckMachine(unreadableSettings); });
+            BackendContext context{args, operands, out, session->Get(), startFolder};
+            return command.runOnBackend(context);
+        }
+        CheckMachine(unreadableSettings);
         nvxwin::PrivateWorkFolder work;  // the tools' scratch files go there, not where nvx started
         nvxwin::INVXVAULTInfo info;
         Context context{args, operands, out, info, startFolder};
@@ -165,6 +170,9 @@ int RunNvx(const std::vector<std::string>& argv) {
     } catch (const Stop& stop) {
         out.Result(stop.code, stop.text);
         return stop.code;
+    } catch (const nvxwin::usecases::Refusal& refusal) {
+        out.Result(RefusalExit(refusal), refusal.what());
+        return RefusalExit(refusal);
     } catch (const std::exception& error) {
         out.Result(kFailed, error.what());
         return kFailed;

@@ -6,7 +6,6 @@
 #include "nvxcli/TerminalText.h"
 #include "nvxcli/WebActions.h"
 #include "nvxwin/net/DialUpWarning.h"
-#include "nvxwin/net/InstallerRun.h"
 
 namespace nvxcli {
 namespace {
@@ -29,47 +28,27 @@ int Info(Context& context) {
         });
 }
 
-int Update(Context& context) {
-    RequireAnswers(context);
-    RequireSettings(context, nvxwin::SettingsUse::Web);
-    if (!Confirm(context,
+int Update(BackendContext& context) {
+    RequireAnswers(context.args);
+    const auto options = context.backend.Options().value;
+    if (!Confirm(context.args,
                  Text(nvxwin::txt::kMsgNorvexUpdateResetsOptions) + "\n" + Text(nvxwin::txt::kMsgProceed)))
         throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
-    if (context.info.VaultNetwork()->ConnectionType() == "1" &&
-        !Confirm(context, Output::Plain(nvxwin::DialUpDownloadWarning())))
+    if (options.count("connection") && options.at("connection") == "dial-up" &&
+        !Confirm(context.args, Output::Plain(nvxwin::DialUpDownloadWarning())))
         throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
-    std::string text, installer;
-    const int code = RunTransfer(context, nvxwin::WebTransferFor(true, true), text, &installer);
-    if (code != kDone) {
-        context.out.Result(code, text, {{"package", Versions(context)}});
-        return code;
-    }
-    StopIfCancelled();  // the installer, once started, runs to its end as in the window
-    context.out.Step(Text(nvxwin::txt::kMsgProcessingFiles));
-    const auto [program, arguments] = nvxwin::SplitCommandLine(installer);
-    const std::string failure = nvxwin::InstallerFailure(program, arguments);
-    context.out.Progress(1000);
-    // What the installer may have replaced is read again, after a failure too.
-    context.info.VaultBIOS()->LoadValues();
-    const nlohmann::json versions = Versions(context);
-    if (!failure.empty()) {
-        context.out.Result(kFailed, Text(nvxwin::txt::kTitleUpdateFailed) + "\n" + Output::Plain(failure),
-                           {{"package", versions}});
-        return kFailed;
-    }
-    // A cancel that came while the installer ran: it was not cut, and what it did stands.
-    if (CancelRequested()) {
-        context.out.Result(
-            kCancelled,
-            Text(nvxwin::txt::kMsgProcessInterrupted) + "\nThe installer had already started and " +
-                "was let finish: the Vault holds package " + versions["vault"].get<std::string>() + ".",
-            {{"package", versions}});
-        return kCancelled;
-    }
-    context.out.Result(kDone,
-                       "Package " + versions["vault"].get<std::string>() + " is installed in the Vault.",
+    // The download, then the installer, which once started runs to its end.
+    auto events = OutputEvents(context.out);
+    const auto result = context.backend.UpdatePackage(events);
+    nlohmann::json versions = nlohmann::json::object();
+    for (const char* key : {"vault", "web", "web_size"})
+        versions[key] = result.fields.count(key) ? result.fields.at(key) : "";
+    context.out.Result(result.code,
+                       result.code == kDone
+                           ? "Package " + versions["vault"].get<std::string>() + " is installed in the Vault."
+                           : Output::Plain(result.text),
                        {{"package", versions}});
-    return kDone;
+    return result.code;
 }
 
 }  // namespace
@@ -93,6 +72,7 @@ std::vector<Command> PackageCommands() {
          {},
          0,
          0,
+         nullptr,
          Update},
     };
 }

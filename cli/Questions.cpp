@@ -44,15 +44,23 @@ void Wipe(std::string& secret) {
 }  // namespace
 
 void RequireAnswers(const Context& context, const char* flag) {
-    if (!context.args.Has(flag) && !::isatty(STDIN_FILENO))
+    RequireAnswers(context.args, flag);
+}
+
+bool Confirm(const Context& context, const std::string& question, const char* flag) {
+    return Confirm(context.args, question, flag);
+}
+
+void RequireAnswers(const Arguments& args, const char* flag) {
+    if (!args.Has(flag) && !::isatty(STDIN_FILENO))
         throw Stop{kUsage,
                    "this needs an answer and standard input is not a terminal: pass " + std::string(flag)};
 }
 
-bool Confirm(const Context& context, const std::string& question, const char* flag) {
-    if (context.args.Has(flag))
+bool Confirm(const Arguments& args, const std::string& question, const char* flag) {
+    if (args.Has(flag))
         return true;
-    RequireAnswers(context, flag);
+    RequireAnswers(args, flag);
     std::fprintf(stderr, "%s [y/N] ", Output::Plain(question).c_str());
     std::fflush(stderr);
     std::string answer;

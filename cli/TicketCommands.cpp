@@ -18,64 +18,50 @@
 #include "nvxcli/Restart.h"
 #include "nvxcli/TerminalText.h"
 #include "nvxcli/WebActions.h"
-#include "nvxwin/vault/CommentRules.h"
+#include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
+#include "nvxwin/vault/SupportTicketText.h"
 #include "nvxwin/vault/TicketCopy.h"
 #include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxcli {
 namespace {
 
-using nvxwin::CommentField;
 namespace fs = std::filesystem;
 
-nvxwin::VaultSupportTicket& LoadedTicket(const Context& context) {
-    auto& ticket = *context.info.VaultSupportTicket();
-    if (!ticket.IsPresent())
-        throw Stop{kFailed, ticket.LastError().empty()
-                                ? "The utility partition holds no support ticket (qmsuppt.txt)."
-                                : ticket.LastError()};
-    return ticket;
-}
-
-int Show(Context& context) {
-    context.out.Text(Shown(LoadedTicket(context).SupportTicket()));
+int Show(BackendContext& context) {
+    context.out.Text(context.backend.Ticket().value);
     context.out.Result(kDone, "");
     return kDone;
 }
 
-int Save(Context& context) {
-    const auto& ticket = LoadedTicket(context);
+// Save As writes as whoever runs nvx: the copy is the user's, where the user said.
+int Save(BackendContext& context) {
+    std::string bytes;
+    if (!nvxwin::ToLatin1(context.backend.Ticket().value, bytes))
+        throw Stop{kFailed, "the support ticket holds characters that are not Latin-1"};
     const fs::path path = fs::path(context.startFolder) / context.operands[0];
     std::string error;
     StopIfCancelled();
-    if (!nvxwin::SaveTicketCopy(ticket, path, error))
+    if (!nvxwin::SaveTicketCopy(bytes, path, error))
         throw Stop{kFailed, error};
     context.out.Result(kDone, "Saved the support ticket to " + path.string() + ".",
                        {{"file", path.string()}});
     return kDone;
 }
 
-// The six fields: option, heading in the editor's file, rule, and the ticket's member.
+// The six fields: option (its key without the dashes) and the piece of the ticket it edits.
 struct Field {
     const char* option;
-    CommentField field;
-    const std::string& (nvxwin::VaultSupportTicket::*get)() const;
-    void (nvxwin::VaultSupportTicket::*set)(std::string);
+    std::string nvxwin::SupportTicketPieces::*piece;
 };
 const std::array<Field, 6> kFields = {{
-    {"--os", CommentField::OperatingSystem, &nvxwin::VaultSupportTicket::OperatingSystem,
-     &nvxwin::VaultSupportTicket::OperatingSystem},
-    {"--components", CommentField::Components, &nvxwin::VaultSupportTicket::ComponentsNotDetected,
-     &nvxwin::VaultSupportTicket::ComponentsNotDetected},
-    {"--applications", CommentField::Applications, &nvxwin::VaultSupportTicket::ApplicationsUsed,
-     &nvxwin::VaultSupportTicket::ApplicationsUsed},
-    {"--symptom", CommentField::Symptom, &nvxwin::VaultSupportTicket::Symptom,
-     &nvxwin::VaultSupportTicket::Symptom},
-    {"--occurs", CommentField::WhenOccurs, &nvxwin::VaultSupportTicket::WhenOccurs,
-     &nvxwin::VaultSupportTicket::WhenOccurs},
-    {"--other", CommentField::Other, &nvxwin::VaultSupportTicket::OtherComments,
-     &nvxwin::VaultSupportTicket::OtherComments},
+    {"--os", &nvxwin::SupportTicketPieces::OperatingSystem},
+    {"--components", &nvxwin::SupportTicketPieces::ComponentsNotDetected},
+    {"--applications", &nvxwin::SupportTicketPieces::ApplicationsUsed},
+    {"--symptom", &nvxwin::SupportTicketPieces::Symptom},
+    {"--occurs", &nvxwin::SupportTicketPieces::WhenOccurs},
+    {"--other", &nvxwin::SupportTicketPieces::OtherComments},
 }};
 
 const char* const kEditorHead = "### ";
@@ -86,7 +72,7 @@ std::string WithoutCarriageReturns(const std::string& text) {
 
 // The six fields in a file for $EDITOR: each under a "### --option" line; lines starting with
 // "#" before the first heading are a note.
-std::map<std::string, std::string> EditInEditor(const nvxwin::VaultSupportTicket& ticket) {
+std::map<std::string, std::string> EditInEditor(const nvxwin::SupportTicketPieces& ticket) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         throw Stop{kUsage,
                    "without a terminal give the fields as options (--symptom, --occurs, --other, --os, "
@@ -100,7 +86,7 @@ std::map<std::string, std::string> EditInEditor(const nvxwin::VaultSupportTicket
     std::string text =
         "# The support ticket's comments. Edit the text under each heading; 7-bit characters only.\n";
     for (const Field& f : kFields)
-        text += std::string(kEditorHead) + f.option + "\n" + WithoutCarriageReturns((ticket.*f.get)()) + "\n";
+        text += std::string(kEditorHead) + f.option + "\n" + WithoutCarriageReturns(ticket.*f.piece) + "\n";
     if (nvx::files::ReplaceFile(file.string(), text, 0600) != 0)
         throw Stop{kFailed, "cannot write " + file.string()};
     // Running the user's own editor is the point here. As sudoedit does, its setting is a
@@ -131,53 +117,44 @@ std::map<std::string, std::string> EditInEditor(const nvxwin::VaultSupportTicket
     return values;
 }
 
-int Comments(Context& context) {
-    auto& ticket = LoadedTicket(context);
-    ticket.LoadValues();  // the ticket as it is now
+// The use cases check every value before anything is written: one refusal writes nothing.
+int Comments(BackendContext& context) {
+    const auto ticket = context.backend.Ticket();  // the ticket as it is now, and its version
     std::map<std::string, std::string> given;
     for (const Field& f : kFields)
         if (const std::string* value = context.args.Value(f.option))
             given[f.option] = *value;
-    if (given.empty())
-        given = EditInEditor(ticket);
-    // Every value is checked before anything is written: one refusal writes nothing.
-    for (const Field& f : kFields) {
-        const auto value = given.find(f.option);
-        if (value == given.end())
-            continue;
-        if (const std::string refusal = nvxwin::CommentRefusal(f.field, value->second); !refusal.empty())
-            throw Stop{kUsage, std::string(f.option) + ": " + refusal + "; nothing was changed"};
+    if (given.empty()) {
+        nvxwin::SupportTicketPieces pieces;
+        nvxwin::CutSupportTicket(ticket.value, pieces);
+        given = EditInEditor(pieces);
     }
-    for (const Field& f : kFields)
-        if (const auto value = given.find(f.option); value != given.end())
-            (ticket.*f.set)(nvxwin::TicketLines(value->second));
+    nvxwin::usecases::Fields fields;
+    for (const auto& [option, value] : given) fields[option.substr(2)] = value;
     StopIfCancelled();
-    if (!ticket.SaveValues())
-        throw Stop{kFailed,
-                   ticket.LastError().empty() ? Text(nvxwin::txt::kWordGenericError) : ticket.LastError()};
-    ticket.LoadValues();
+    context.backend.SaveComments(fields, ticket.version);
     context.out.Result(kDone, "The comments are saved in the support ticket.");
     return kDone;
 }
 
-int Send(Context& context) {
-    LoadedTicket(context);
-    RequireAnswers(context);
-    RequireSettings(context, nvxwin::SettingsUse::Mail);
-    const auto& network = *context.info.VaultNetwork();
+int Send(BackendContext& context) {
+    RequireAnswers(context.args);
+    const auto options = context.backend.Options().value;
+    const auto option = [&](const char* key) { return options.count(key) ? options.at(key) : ""; };
     const std::string question =
         Text(nvxwin::txt::kTitleSendByMail) + "\n  " + Text(nvxwin::txt::kLabelSMTPMailerRelayServer) + " " +
-        Shown(network.SMTPServer()) + "\n  " + Text(nvxwin::txt::kLabelYourEMailAddress) + " " +
-        Shown(network.MessageFrom()) + "\n  " + Text(nvxwin::txt::kLabelSupportProviderEMail) + " " +
-        Shown(network.MessageTo()) + "\n" + Text(nvxwin::txt::kMsgMonitoredSessionOnly) + "\n" +
-        Text(nvxwin::txt::kMsgUnsolicitedMailIgnored) + "\n";
-    if (!Confirm(context, question))
+        option("smtp-server") + "\n  " + Text(nvxwin::txt::kLabelYourEMailAddress) + " " + option("sender") +
+        "\n  " + Text(nvxwin::txt::kLabelSupportProviderEMail) + " " + option("recipient") + "\n" +
+        Text(nvxwin::txt::kMsgMonitoredSessionOnly) + "\n" + Text(nvxwin::txt::kMsgUnsolicitedMailIgnored) +
+        "\n";
+    if (!Confirm(context.args, question))
         throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
-    std::string text;
-    const int code = SendTicket(context, text);
-    context.out.Result(
-        code, code == kDone ? "The support ticket was sent to " + Shown(network.MessageTo()) + "." : text);
-    return code;
+    auto events = OutputEvents(context.out);
+    const auto result = context.backend.SendTicket(events);
+    context.out.Result(result.code, result.code == kDone ? "The support ticket was sent to " +
+                                                               result.fields.at("recipient") + "."
+                                                         : result.text);
+    return result.code;
 }
 
 int Refresh(Context& context) {
@@ -195,8 +172,17 @@ int Refresh(Context& context) {
 
 std::vector<Command> TicketCommands() {
     return {
-        {"ticket", "show", "", "the support ticket as the viewer shows it", {}, {}, 0, 0, Show},
-        {"ticket", "save", "FILE", "saves a copy of the support ticket (Save As)", {}, {}, 1, 1, Save},
+        {"ticket", "show", "", "the support ticket as the viewer shows it", {}, {}, 0, 0, nullptr, Show},
+        {"ticket",
+         "save",
+         "FILE",
+         "saves a copy of the support ticket (Save As)",
+         {},
+         {},
+         1,
+         1,
+         nullptr,
+         Save},
         {"ticket",
          "comments",
          "[--symptom T] [--occurs T] [--other T] [--os T] [--components T] [--applications T]",
@@ -205,8 +191,18 @@ std::vector<Command> TicketCommands() {
          {"--symptom", "--occurs", "--other", "--os", "--components", "--applications"},
          0,
          0,
+         nullptr,
          Comments},
-        {"ticket", "send", "[--yes]", "mails the support ticket to the support provider", {}, {}, 0, 0, Send},
+        {"ticket",
+         "send",
+         "[--yes]",
+         "mails the support ticket to the support provider",
+         {},
+         {},
+         0,
+         0,
+         nullptr,
+         Send},
         {"ticket",
          "refresh",
          "[--yes] [--no-restart] [--password-stdin]",

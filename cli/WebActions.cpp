@@ -5,32 +5,11 @@
 #include "nvxcli/Cancel.h"
 #include "nvxcli/TerminalText.h"
 #include "nvxwin/net/INVXWBIOS.h"
-#include "nvxwin/net/INVXWSendMail.h"
+#include "nvxwin/usecases/TransferSize.h"
 
 namespace nvxcli {
 
 using nvxwin::INVXWBIOS;
-using nvxwin::INVXWSendMail;
-
-namespace {
-
-// The engine's size text: KiB with two decimals and digit grouping ("1,234.56"); 0 when it is
-// not a number.
-double SizeInKiB(const std::string& text) {
-    std::string digits;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            digits += c;
-        else if ((c == '.' || c == ',') && text.size() - i == 3)
-            digits += '.';  // the decimal separator comes before the last two digits
-        else if (c != '.' && c != ',' && c != ' ')
-            return 0;
-    }
-    return digits.empty() ? 0 : std::strtod(digits.c_str(), nullptr);
-}
-
-}  // namespace
 
 void RequireSettings(const Context& context, nvxwin::SettingsUse use) {
     auto& network = *context.info.VaultNetwork();
@@ -48,7 +27,7 @@ int RunTransfer(const Context& context, const nvxwin::WebTransfer& transfer, std
     bios.Progress = [&](std::int32_t value) {
         // The size is known once the search has found the package: the download follows.
         if (transfer.download && !context.out.HasTransferSize())
-            if (const double kib = SizeInKiB(bios.NewVersionSize()); kib > 0)
+            if (const double kib = nvxwin::usecases::SizeInKiB(bios.NewVersionSize()); kib > 0)
                 context.out.TransferSize(kib * 1024);
         context.out.Progress(value);
     };
@@ -105,28 +84,6 @@ int VersionInfo(Context& context, const nvxwin::WebTransfer& check, const char* 
 
 std::string WebVersionWithSize(const nlohmann::json& versions) {
     return versions["web"].get<std::string>() + " (" + versions["web_size"].get<std::string>() + ")";
-}
-
-int SendTicket(const Context& context, std::string& text) {
-    INVXWSendMail mail;
-    mail.QueryAction = CancelQuestion();
-    mail.Progress = [&](std::int32_t value) { context.out.Progress(value); };
-    auto& info = context.info;
-    context.out.Step(Text(nvxwin::txt::kTitleSendByMail));
-    context.out.TransferSize(static_cast<double>(info.VaultSupportTicket()->SupportTicket().size()));
-    // The error code tells a cancel from a failure; the result alone does not.
-    static_cast<void>(mail.SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem()));
-    switch (mail.ErrorCode()) {
-        case INVXWSendMail::kSent:
-            text.clear();
-            return kDone;
-        case INVXWSendMail::kCancelled:
-            text = Text(nvxwin::txt::kMsgProcessInterrupted);
-            return kCancelled;
-        default:
-            text = Text(nvxwin::txt::kMsgSendSupportTicketFailed) + "\n" + mail.ErrorDescription();
-            return kFailed;
-    }
 }
 
 }  // namespace nvxcli

@@ -1,4 +1,5 @@
-# Dependencies point one way: platform -> pcident -> NvxWin core -> windows -> programs. A lower
+# Dependencies point one way: platform -> pcident -> NvxWin core -> use cases -> windows ->
+# programs. A lower
 # layer that linked a higher one would pull the program's code (and, for the windows, Qt) into
 # every stand-in and tool below it, and the lower layer could no longer be built and tested alone.
 #
@@ -30,10 +31,12 @@ function(_nvx_layer_of folder out)
         set(rank 3)  # the program's bottom layer, and its texts
     elseif(folder MATCHES "^NvxWin/(vault|net)(/|$)" OR folder MATCHES "^NvxWinSock(/|$)")
         set(rank 4)  # the Qt-free services and models; the socket component beside them
+    elseif(folder MATCHES "^NvxWin/usecases(/|$)" OR folder MATCHES "^service/client(/|$)")
+        set(rank 5)  # each command's flow, once for both front ends; the service's client beside it
     elseif(folder MATCHES "^NvxWin/shell(/|$)")
-        set(rank 5)  # the windows: the lowest rank that may link Qt
-    elseif(folder MATCHES "^NvxWin(/tools)?$" OR folder MATCHES "^cli(/|$)")
-        set(rank 6)  # the programs
+        set(rank 6)  # the windows: the lowest rank that may link Qt
+    elseif(folder MATCHES "^NvxWin(/tools)?$" OR folder MATCHES "^cli(/|$)" OR folder MATCHES "^service/daemon(/|$)")
+        set(rank 7)  # the programs
     endif()
     set(${out} "${rank}" PARENT_SCOPE)
 endfunction()
@@ -61,7 +64,7 @@ endfunction()
 # Appends to `violations_var` when `target` (of rank `rank`) links the Qt library `lib` below the
 # windows.
 function(_nvx_check_qt_link target folder rank lib violations_var)
-    if(rank STREQUAL "" OR NOT lib MATCHES "^Qt[0-9]*::" OR NOT rank LESS 5)
+    if(rank STREQUAL "" OR NOT lib MATCHES "^Qt[0-9]*::" OR NOT rank LESS 6)
         return()
     endif()
     get_target_property(own_dialogs ${target} NVX_OWN_QT_DIALOGS)
@@ -122,7 +125,7 @@ function(nvx_check_layers)
     if(violations)
         list(JOIN violations "\n  " text)
         message(FATAL_ERROR
-            "A lower layer links a higher one, or Qt below the windows (platform -> pcident -> NvxWin core -> windows -> programs):\n  ${text}")
+            "A lower layer links a higher one, or Qt below the windows (platform -> pcident -> NvxWin core -> use cases -> windows -> programs):\n  ${text}")
     endif()
 endfunction()
 

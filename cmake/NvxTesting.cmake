@@ -24,7 +24,10 @@ function(nvx_add_gtest name)
         NVX_VAULT=${CMAKE_BINARY_DIR}/test-home/no-vault
         NVX_UPDATE_STATE=${CMAKE_BINARY_DIR}/test-home/update-state
         NVX_BIOS_PASSWORD_FILE=${CMAKE_BINARY_DIR}/test-home/no-bios-password
-        NVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin ${T_ENV})
+        NVX_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+        # No test reaches the machine's system bus (and a service installed there): those that
+        # need one start their own.
+        DBUS_SYSTEM_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/test-home/no-system-bus ${T_ENV})
     if(NVX_SANITIZE)
         # The sanitizers' reports name the line; leaks of the libraries below us (fontconfig, Qt's
         # plugin loader) are not ours to fix and are listed in the suppressions file.

@@ -18,9 +18,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Norvex team <norvex@quorvan-miradex.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
-# The program asks for the administrator's password through pkexec; under Wayland, xhost lets the
-# elevated program onto the user's display.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, x11-xserver-utils")
+# The service nvxd is started by the system bus and asks polkit per action. The windows still
+# ask for the administrator's password through pkexec; under Wayland, xhost lets the elevated
+# program onto the user's display.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, polkitd, pkexec, x11-xserver-utils")
 # The shared-library dependencies (Qt 6 widgets and print support, libcurl, libssl, libarchive,
 # the C++ runtime) come from dpkg-shlibdeps over the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -33,7 +34,8 @@ set(conffiles ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 file(WRITE ${conffiles}
     "${NVX_INSTALL_SYSCONFDIR}/nvxwin/platform.ini\n${NVX_INSTALL_SYSCONFDIR}/xdg/autostart/nvx-runonce.desktop\n")
 # The purge also removes the state the programs keep beside the package (debian/postrm.in).
-# The removal unregisters the socket component first (debian/prerm.in).
+# A removal or an upgrade first stops the service; the removal unregisters the socket component
+# (debian/prerm.in).
 foreach(script postrm prerm)
     configure_file(debian/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/${script} @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -8,8 +8,11 @@
 namespace nvxwin {
 
 bool SaveTicketCopy(const VaultSupportTicket& ticket, const std::filesystem::path& path, std::string& error) {
-    if (const int failure = nvx::files::ReplaceFile(path.string(), ticket.SupportTicket() + "\r\n");
-        failure != 0) {
+    return SaveTicketCopy(ticket.SupportTicket(), path, error);
+}
+
+bool SaveTicketCopy(const std::string& ticket, const std::filesystem::path& path, std::string& error) {
+    if (const int failure = nvx::files::ReplaceFile(path.string(), ticket + "\r\n"); failure != 0) {
         error = std::string(std::strerror(failure)) + ": " + path.string();
         return false;
     }

@@ -2,7 +2,12 @@
 # administrator's password, kept for a while (auth_admin_keep), and lets it use the user's display
 # (allow_gui). The message is the program's own text 1700 in each language of its text table.
 #
-#   cmake -DTEXTS=<folder of the texts> -DPROGRAM=<installed NvxWin> -DOUTPUT=<file> -P MakePolicy.cmake
+# With SERVICE_OUTPUT it also writes the actions of the service nvxd, one per kind of work, with the
+# same message: reading (status, ticket, versions), changing the comments or options, sending the
+# ticket, and updates (download, install, schedule, restart).
+#
+#   cmake -DTEXTS=<folder of the texts> -DPROGRAM=<installed NvxWin> -DOUTPUT=<file>
+#         [-DSERVICE_OUTPUT=<file>] -P MakePolicy.cmake
 
 # polkit's language tags for the text table's files; English is the untranslated message.
 set(languages "de=de" "fr=fr" "es=es" "it=it" "pt=pt" "ja=ja" "zh-Hans=zh_CN" "zh-Hant=zh_TW")
@@ -50,4 +55,35 @@ ${messages}    <defaults>
     <annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>
   </action>
 </policyconfig>
+")
+
+if(NOT SERVICE_OUTPUT)
+    return()
+endif()
+set(actions "")
+foreach(action IN ITEMS
+        "read|Read the support ticket, the machine's status and the update versions"
+        "modify|Change the support ticket's comments or the connection options"
+        "send|Send the support ticket to the support provider"
+        "update|Download and install BIOS and diagnostics updates, schedule them and restart")
+    string(REPLACE "|" ";" action "${action}")
+    list(GET action 0 name)
+    list(GET action 1 description)
+    string(APPEND actions "  <action id=\"com.quorvan_miradex.Norvex1.${name}\">
+    <description>${description}</description>
+${messages}    <defaults>
+      <allow_any>auth_admin</allow_any>
+      <allow_inactive>auth_admin</allow_inactive>
+      <allow_active>auth_admin_keep</allow_active>
+    </defaults>
+  </action>
+")
+endforeach()
+file(WRITE ${SERVICE_OUTPUT} "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"
+  \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">
+<policyconfig>
+  <vendor>Quorvan-Miradex</vendor>
+  <icon_name>nvxwin</icon_name>
+${actions}</policyconfig>
 ")

@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
 programs=(NvxWin pcident vidavari Synapse nvx-install-package nvx-runonce QMShell nvxsock-host nvx-catalog
-          nvx-bios-password nvx)
+          nvx-bios-password nvx nvxd)
 commands=(NvxWin pcident nvx-runonce nvxsock-host nvx-catalog nvx-bios-password nvx)
 modules=(NvxWinSock.so NvxWinSockUi.so libnvx_winsock.so)
 etc_files=(etc/nvxwin/platform.ini etc/xdg/autostart/nvx-runonce.desktop)
@@ -65,6 +65,27 @@ check_tree() {
     grep -qx 'Exec=nvx-runonce' "$root/etc/xdg/autostart/nvx-runonce.desktop" || fail "autostart entry changed"
     gzip -t "$root/usr/share/man/man1/pcident.1.gz" || fail "man page is not gzip"
     check_policy "$root/$policy"
+    check_service "$root"
+}
+
+# The service: the bus policy lets only root own the name, the activation file and the unit name
+# the installed nvxd, and each polkit action carries the program's message in nine languages.
+check_service() {
+    local root=$1 actions=$1/usr/share/polkit-1/actions/com.quorvan_miradex.Norvex1.policy
+    local conf=$1/usr/share/dbus-1/system.d/com.quorvan_miradex.Norvex1.conf
+    xmllint --noout "$conf" "$actions" || fail "the service's bus policy or polkit actions are not well-formed XML"
+    [[ $(xmllint --xpath "string(/busconfig/policy[@user='root']/allow/@own)" "$conf") == com.quorvan_miradex.Norvex1 ]] ||
+        fail "the bus policy does not let root own the service's name"
+    grep -qx "Exec=/usr/$private/bin/nvxd" "$root/usr/share/dbus-1/system-services/com.quorvan_miradex.Norvex1.service" ||
+        fail "the activation file does not start /usr/$private/bin/nvxd"
+    grep -qx "Type=dbus" "$root/usr/lib/systemd/system/nvxd.service" || fail "the unit is not Type=dbus"
+    grep -qx "ExecStart=/usr/$private/bin/nvxd" "$root/usr/lib/systemd/system/nvxd.service" ||
+        fail "the unit does not start /usr/$private/bin/nvxd"
+    for action in read modify send update; do
+        [[ $(xmllint --xpath "count(/policyconfig/action[@id='com.quorvan_miradex.Norvex1.$action']/message)" "$actions") == 9 ]] ||
+            fail "the polkit action $action has not its message in nine languages"
+    done
+    [[ -e $root/usr/share/man/man8/nvxd.8.gz ]] || fail "nvxd(8) is missing"
 }
 
 # The polkit action pkexec runs NvxWin under: the installed program (not the link), the display

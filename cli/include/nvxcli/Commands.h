@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "nvxcli/BackendCommands.h"
 #include "nvxcli/Context.h"
 
 namespace nvxcli {
@@ -16,6 +17,8 @@ struct Command {
     std::vector<std::string> values;  // options that take a value
     int minOperands, maxOperands;
     int (*run)(Context& context);
+    // Set instead of `run` for a command that runs on a Backend (the service, or in-process).
+    int (*runOnBackend)(BackendContext& context) = nullptr;
 };
 
 // Each group's commands.

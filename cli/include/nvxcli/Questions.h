@@ -16,6 +16,10 @@ bool Confirm(const Context& context, const std::string& question, const char* fl
 // a send has happened for nothing.
 void RequireAnswers(const Context& context, const char* flag = "--yes");
 
+// The same for a command that runs on a Backend.
+bool Confirm(const Arguments& args, const std::string& question, const char* flag = "--yes");
+void RequireAnswers(const Arguments& args, const char* flag = "--yes");
+
 // The BIOS administrator password: one line of standard input with --password-stdin, or typed at
 // the terminal without echo. Without either: Stop{kUsage} naming --password-stdin. Never from an
 // argument, never shown or logged.

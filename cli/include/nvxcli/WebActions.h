@@ -29,7 +29,4 @@ int VersionInfo(Context& context, const nvxwin::WebTransfer& check, const char* 
 // The web version with its size, as the version lines show it: "R0116 (512,00)".
 std::string WebVersionWithSize(const nlohmann::json& versions);
 
-// Sends the support ticket; the exit code, `text` the closing text.
-int SendTicket(const Context& context, std::string& text);
-
 }  // namespace nvxcli

@@ -12,5 +12,8 @@ class VaultSupportTicket;
 // a failed write leaves an existing file as it was. False with `error` (the system's reason and
 // the file) on failure.
 bool SaveTicketCopy(const VaultSupportTicket& ticket, const std::filesystem::path& path, std::string& error);
+// The same for the ticket's bytes as read (Latin-1). The temporary file is created exclusively
+// under a name of its own, so a link planted beside `path` is never followed.
+bool SaveTicketCopy(const std::string& ticket, const std::filesystem::path& path, std::string& error);
 
 }  // namespace nvxwin

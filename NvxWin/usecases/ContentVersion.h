@@ -1,0 +1,14 @@
+#pragma once
+// The version of what a client read: a SHA-256 of the bytes, in hex. A save that names another
+// version is refused, so a writer never undoes a change it has not seen.
+#include <string>
+#include <string_view>
+
+namespace nvxwin::usecases {
+
+std::string ContentVersion(std::string_view bytes);
+
+// Refusal{Changed} unless `current` is the `expected` version the client read.
+void RequireVersion(const std::string& current, const std::string& expected, const char* what);
+
+}  // namespace nvxwin::usecases

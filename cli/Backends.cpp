@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "nvxcli/BackendCommands.h"
+#include "nvxcli/Cancel.h"
+#include "nvxcli/ExitCodes.h"
+#include "nvxcli/TerminalText.h"
+#include "nvxservice/BusBackend.h"
+#include "nvxwin/core/WorkFolder.h"
+#include "nvxwin/core/modAPI.h"
+#include "nvxwin/texts/TextIds.h"
+#include "nvxwin/usecases/LocalBackend.h"
+
+namespace nvxcli {
+namespace {
+
+using nvxwin::usecases::RefusalKind;
+
+// polkit's text agent for this process while it runs: where polkit needs a password for the
+// service to go on, the terminal asks for it, as for systemctl. Nothing when it cannot start.
+class TerminalAgent {
+public:
+    TerminalAgent() {
+        const char* program = "/usr/bin/pkttyagent";
+        int notify[2];
+        if (::access(program, X_OK) != 0 || ::pipe2(notify, O_CLOEXEC) != 0)
+            return;
+        const std::string process = std::to_string(::getpid());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(notify[0]);
+            ::fcntl(notify[1], F_SETFD, 0);  // the agent closes it once it is registered
+            const std::string fd = std::to_string(notify[1]);
+            ::execl(program, program, "--process", process.c_str(), "--notify-fd", fd.c_str(), "--fallback",
+                    nullptr);
+            ::_exit(127);
+        }
+        ::close(notify[1]);
+        // Registered (or gone) within a few seconds: the calls do not wait for ever on an agent.
+        pollfd ready{notify[0], POLLIN, 0};
+        ::poll(&ready, 1, 5000);
+        ::close(notify[0]);
+    }
+    ~TerminalAgent() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    TerminalAgent(const TerminalAgent&) = delete;
+    TerminalAgent& operator=(const TerminalAgent&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct ServiceSession : BackendSession {
+    explicit ServiceSession(const nvxservice::ClientOptions& options) : backend(options) {
+        if (options.interactive && ::geteuid() != 0)
+            agent = std::make_unique<TerminalAgent>();
+    }
+    nvxwin::usecases::Backend& Get() override { return backend; }
+    std::unique_ptr<TerminalAgent> agent;
+    nvxwin::PrivateWorkFolder work;  // the comments editor's file goes there
+    nvxservice::BusBackend backend;
+};
+
+struct LocalSession : BackendSession {
+    nvxwin::usecases::Backend& Get() override { return backend; }
+    nvxwin::PrivateWorkFolder work;  // the tools' scratch files go there, not where nvx started
+    nvxwin::usecases::LocalBackend backend;
+};
+
+// The locale the service's texts should come in: the user's, as the program chooses its own.
+std::string LocaleName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return "";
+}
+
+}  // namespace
+
+std::unique_ptr<BackendSession> OpenBackend(const std::function<void()>& checkMachine) {
+    if (nvxservice::BusBackend::ServiceReachable()) {
+        nvxservice::ClientOptions options;
+        // Polkit may ask for a password only where someone can type it.
+        options.interactive = ::isatty(STDIN_FILENO);
+        options.language = LocaleName();
+        return std::make_unique<ServiceSession>(options);
+    }
+    if (!nvxwin::IsAdministrator())
+        throw Stop{kNeedsAdmin,
+                   Text(nvxwin::txt::kMsgMustBeAdministrator) +
+                       "\nThe service nvxd is not on the system bus: run nvx as root, for example "
+                       "with sudo."};
+    checkMachine();
+    return std::make_unique<LocalSession>();
+}
+
+nvxwin::usecases::JobEvents OutputEvents(Output& out) {
+    nvxwin::usecases::JobEvents events;
+    events.step = [&out](const std::string& step) { out.Step(step); };
+    events.progress = [&out](int permille) { out.Progress(permille); };
+    events.transferSize = [&out](double bytes) { out.TransferSize(bytes); };
+    events.note = [&out](const std::string& text) { out.Text(text); };
+    events.cancelled = [] { return CancelRequested(); };
+    return events;
+}
+
+int RefusalExit(const nvxwin::usecases::Refusal& refusal) {
+    switch (refusal.kind) {
+        case RefusalKind::NotAuthorized:
+            return kNeedsAdmin;
+        case RefusalKind::NoPartition:
+            return kNoPartition;
+        case RefusalKind::InvalidArgument:
+            return kUsage;
+        default:
+            return kFailed;
+    }
+}
+
+}  // namespace nvxcli

@@ -1,0 +1,57 @@
+#pragma once
+// The Backend over the system bus: every operation is a call to nvxd, which does it as root
+// after polkit said yes. Both front ends link this. The service's refusals come back as
+// `Refusal`s of the same kind; "not authorized" is text 1700 in this process's language.
+// A job's signals are handled on the calling thread while it waits; when `events.cancelled`
+// turns true the job is asked to Cancel once, and the wait goes on to its end.
+#include <memory>
+#include <string>
+
+#include "nvxwin/usecases/Backend.h"
+
+namespace sdbus {
+class IConnection;
+class IProxy;
+}  // namespace sdbus
+
+namespace nvxservice {
+
+struct ClientOptions {
+    bool interactive = false;  // polkit may ask this caller (a terminal or a desktop agent)
+    std::string language;      // the locale name for the service's texts
+};
+
+class BusBackend : public nvxwin::usecases::Backend {
+public:
+    // Connects to the system bus (DBUS_SYSTEM_BUS_ADDRESS is honoured); throws Refusal{Failed}
+    // when there is none.
+    explicit BusBackend(ClientOptions options);
+    ~BusBackend() override;
+
+    // Whether the system bus can be reached and has (or can start) nvxd.
+    static bool ServiceReachable();
+
+    nlohmann::json Status() override;
+    nvxwin::usecases::Versioned<std::string> Ticket() override;
+    std::string SaveComments(const nvxwin::usecases::Fields& fields, const std::string& version) override;
+    nvxwin::usecases::Versioned<nvxwin::usecases::Fields> Options() override;
+    nvxwin::usecases::Versioned<nvxwin::usecases::Fields> SaveOptions(const nvxwin::usecases::Fields& changes,
+                                                                      const std::string& version) override;
+
+    nvxwin::usecases::JobResult SendTicket(nvxwin::usecases::JobEvents& events) override;
+    nvxwin::usecases::JobResult CheckVersion(nvxwin::usecases::UpdateKind kind,
+                                             nvxwin::usecases::JobEvents& events) override;
+    nvxwin::usecases::JobResult DownloadBIOS(nvxwin::usecases::JobEvents& events) override;
+    nvxwin::usecases::JobResult UpdatePackage(nvxwin::usecases::JobEvents& events) override;
+
+private:
+    template <typename... Results, typename... Args>
+    void Call(const char* method, std::tuple<Results&...> results, const Args&... args);
+    nvxwin::usecases::JobResult RunJob(const std::string& path, nvxwin::usecases::JobEvents& events);
+
+    ClientOptions options_;
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IProxy> service_;
+};
+
+}  // namespace nvxservice

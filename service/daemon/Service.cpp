@@ -1,0 +1,213 @@
+#include "Service.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <tuple>
+
+#include "CallArguments.h"
+#include "nvx/system/Locale.h"
+#include "nvxservice/BusNames.h"
+#include "nvxwin/texts/Texts.h"
+#include "nvxwin/vault/CommentRules.h"
+#include "nvxwin/vault/ConnectionRules.h"
+
+namespace nvxd {
+namespace {
+
+using nvxservice::kInterface;
+using nvxwin::usecases::Fields;
+using nvxwin::usecases::JobResult;
+using nvxwin::usecases::Refusal;
+using nvxwin::usecases::RefusalKind;
+using nvxwin::usecases::UpdateKind;
+using Options = std::map<std::string, sdbus::Variant>;
+
+// Longer than any comment field or option may be; the use cases check each one's own limit.
+constexpr size_t kMaxValue = 4096;
+
+sdbus::Error BusError(RefusalKind kind, const std::string& text) {
+    return sdbus::Error(std::string(nvxservice::kErrorPrefix) + nvxwin::usecases::RefusalName(kind),
+                        BusText(text));
+}
+
+void SetLanguage(const Caller& caller) {
+    std::int16_t language = nvxwin::kEnglish;
+    if (!caller.language.empty())
+        language = nvxwin::LanguageIndexForLocale(nvx::sys::LocaleNameToLCID(caller.language));
+    nvxwin::SetLanguageIndex(language);
+}
+
+Fields BusFields(const Fields& fields) {
+    Fields out;
+    for (const auto& [key, value] : fields) out[key] = BusText(value);
+    return out;
+}
+
+// The status object as JSON pointers and their values.
+Fields FlatStatus(const nlohmann::json& status) {
+    Fields flat;
+    const nlohmann::json pointers = status.flatten();
+    for (const auto& [pointer, value] : pointers.items())
+        flat[pointer] = BusText(value.is_string() ? value.get<std::string>() : value.dump());
+    return flat;
+}
+
+}  // namespace
+
+template <typename Result, typename Work>
+void Service::Serve(Result&& result, const Caller& caller, const char* action, Work work) {
+    auto reply = std::make_shared<std::decay_t<Result>>(std::move(result));
+    queue_.Post([this, reply, caller, action, work]() mutable {
+        try {
+            SetLanguage(caller);
+            authority_.Require(caller.sender, action, caller.interactive);
+            std::apply([&](auto&&... values) { reply->returnResults(values...); }, work());
+        } catch (const Refusal& refusal) {
+            reply->returnError(BusError(refusal.kind, refusal.what()));
+        } catch (const sdbus::Error& error) {
+            reply->returnError(error);
+        } catch (const std::exception& error) {
+            reply->returnError(BusError(RefusalKind::Failed, error.what()));
+        }
+    });
+}
+
+template <typename Result, typename Work>
+void Service::StartJob(Result&& result, const Caller& caller, const char* action, Work work) {
+    auto reply = std::make_shared<std::decay_t<Result>>(std::move(result));
+    queue_.Post([this, reply, caller, action, work]() mutable {
+        Job* job = nullptr;
+        try {
+            SetLanguage(caller);
+            authority_.Require(caller.sender, action, caller.interactive);
+            std::lock_guard lock(jobsMutex_);
+            jobs_.push_back(std::make_unique<Job>(
+                bus_, nvxservice::kJobPathPrefix + std::to_string(nextJob_++), caller.sender));
+            job = jobs_.back().get();
+        } catch (const Refusal& refusal) {
+            reply->returnError(BusError(refusal.kind, refusal.what()));
+            return;
+        } catch (const std::exception& error) {
+            reply->returnError(BusError(RefusalKind::Failed, error.what()));
+            return;
+        }
+        reply->returnResults(sdbus::ObjectPath(job->Path()));
+        auto events = job->Events();
+        JobResult outcome = work(events);
+        outcome.text = BusText(outcome.text);
+        outcome.fields = BusFields(outcome.fields);
+        job->Finish(outcome);
+    });
+}
+
+Service::Service(sdbus::IConnection& bus, sdbus::IConnection& own, WorkQueue& queue)
+    : bus_(bus), queue_(queue), authority_(own), object_(sdbus::createObject(bus, nvxservice::kObjectPath)) {
+    using Strings = std::map<std::string, std::string>;
+    auto& object = *object_;
+    object.registerMethod("GetStatus")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<Strings>&& result, Options options) {
+            Serve(std::move(result), CallerOf(*object_, options), nvxservice::kActionRead,
+                  [this] { return std::make_tuple(FlatStatus(backend_.Status())); });
+        });
+    object.registerMethod("GetTicket")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<std::string, std::string>&& result, Options options) {
+            Serve(std::move(result), CallerOf(*object_, options), nvxservice::kActionRead, [this] {
+                auto ticket = backend_.Ticket();
+                return std::make_tuple(BusText(ticket.value), ticket.version);
+            });
+        });
+    object.registerMethod("SaveComments")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<std::string>&& result, Options options, Strings fields,
+                              std::string version) {
+            const Caller caller = CallerOf(*object_, options);
+            CheckFields(fields, {"os", "components", "applications", "symptom", "occurs", "other"}, kMaxValue,
+                        "comment field");
+            CheckVersion(version);
+            Serve(std::move(result), caller, nvxservice::kActionModify, [this, fields, version] {
+                return std::make_tuple(backend_.SaveComments(fields, version));
+            });
+        });
+    object.registerMethod("GetOptions")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<Strings, std::string>&& result, Options options) {
+            Serve(std::move(result), CallerOf(*object_, options), nvxservice::kActionRead, [this] {
+                auto options = backend_.Options();
+                return std::make_tuple(BusFields(options.value), options.version);
+            });
+        });
+    object.registerMethod("SaveOptions")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<Strings, std::string>&& result, Options options, Strings changes,
+                              std::string version) {
+            const Caller caller = CallerOf(*object_, options);
+            CheckFields(
+                changes,
+                {"connection", "proxy", "port", "dialup-entry", "smtp-server", "sender", "recipient", "url"},
+                kMaxValue, "option");
+            CheckVersion(version);
+            Serve(std::move(result), caller, nvxservice::kActionModify, [this, changes, version] {
+                auto saved = backend_.SaveOptions(changes, version);
+                return std::make_tuple(BusFields(saved.value), saved.version);
+            });
+        });
+    object.registerMethod("SendTicket")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<sdbus::ObjectPath>&& result, Options options) {
+            StartJob(std::move(result), CallerOf(*object_, options), nvxservice::kActionSend,
+                     [this](nvxwin::usecases::JobEvents& events) { return backend_.SendTicket(events); });
+        });
+    object.registerMethod("CheckVersion")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<sdbus::ObjectPath>&& result, Options options, std::string kind) {
+            const Caller caller = CallerOf(*object_, options);
+            if (kind != "bios" && kind != "package")
+                throw InvalidArgument("kind: \"bios\" or \"package\"");
+            const UpdateKind update = kind == "bios" ? UpdateKind::BIOS : UpdateKind::Package;
+            StartJob(std::move(result), caller, nvxservice::kActionUpdate,
+                     [this, update](nvxwin::usecases::JobEvents& events) {
+                         return backend_.CheckVersion(update, events);
+                     });
+        });
+    object.registerMethod("DownloadBIOS")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<sdbus::ObjectPath>&& result, Options options) {
+            StartJob(std::move(result), CallerOf(*object_, options), nvxservice::kActionUpdate,
+                     [this](nvxwin::usecases::JobEvents& events) { return backend_.DownloadBIOS(events); });
+        });
+    object.registerMethod("UpdatePackage")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<sdbus::ObjectPath>&& result, Options options) {
+            StartJob(std::move(result), CallerOf(*object_, options), nvxservice::kActionUpdate,
+                     [this](nvxwin::usecases::JobEvents& events) { return backend_.UpdatePackage(events); });
+        });
+    object.finishRegistration();
+
+    // A caller that leaves the bus cancels its jobs (where they still can be cancelled).
+    busDaemon_ = sdbus::createProxy(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    busDaemon_->uponSignal("NameOwnerChanged")
+        .onInterface("org.freedesktop.DBus")
+        .call([this](const std::string& name, const std::string&, const std::string& newOwner) {
+            if (newOwner.empty())
+                CallerLeft(name);
+        });
+    busDaemon_->finishRegistration();
+}
+
+Service::~Service() = default;
+
+void Service::CallerLeft(const std::string& name) {
+    std::lock_guard lock(jobsMutex_);
+    for (auto& job : jobs_)
+        if (job->Owner() == name)
+            job->Cancel();
+}
+
+void Service::CancelAllJobs() {
+    std::lock_guard lock(jobsMutex_);
+    for (auto& job : jobs_) job->Cancel();
+}
+
+}  // namespace nvxd

@@ -1,0 +1,48 @@
+#include "WorkQueue.h"
+
+namespace nvxd {
+
+void WorkQueue::Post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        lastActivity_ = Clock::now();
+    }
+    wake_.notify_one();
+}
+
+void WorkQueue::Touch() {
+    std::lock_guard lock(mutex_);
+    lastActivity_ = Clock::now();
+}
+
+void WorkQueue::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    wake_.notify_one();
+}
+
+void WorkQueue::Run(Clock::duration idle) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (!tasks_.empty()) {
+            auto task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            lastActivity_ = Clock::now();  // the idle time counts from the end of the work
+            continue;
+        }
+        if (stopped_)
+            return;
+        const auto deadline = lastActivity_ + idle;
+        if (Clock::now() >= deadline)
+            return;
+        wake_.wait_until(lock, deadline);
+    }
+}
+
+}  // namespace nvxd

@@ -1,0 +1,336 @@
+// nvxd on a private system bus: the real service started by bus activation, the real Vault,
+// engine and installer; polkit answered by python3-dbusmock.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ServiceWorld.h"
+#include "nvxservice/BusBackend.h"
+#include "nvxwin/texts/Texts.h"
+
+namespace nvxservice::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const std::vector<std::string> kAllActions = {kActionRead, kActionModify, kActionSend, kActionUpdate};
+
+struct ServiceTest : ServiceWorld {
+    std::string TicketVersion(bool asRoot = false) {
+        const Outcome ticket = Client({"ticket"}, asRoot);
+        EXPECT_EQ(ticket.exitCode, 0) << ticket.out;
+        return LastLine(ticket).value("version", "");
+    }
+};
+
+TEST_F(ServiceTest, ARootCallerReadsWhatTheMachineHoldsWithoutAskingPolkit) {
+    StartBus();
+    Grant({});  // polkit would refuse everything
+    const Outcome status = Client({"status"}, true);
+    ASSERT_EQ(status.exitCode, 0) << status.out;
+    const auto fields = LastLine(status);
+    EXPECT_FALSE(fields["machine"]["identification"].get<std::string>().empty()) << status.out;
+    EXPECT_EQ(fields["vault"], vault.string());
+    EXPECT_EQ(fields["package"]["vault"], "4.2.0");
+
+    const Outcome ticket = Client({"ticket"}, true);
+    ASSERT_EQ(ticket.exitCode, 0) << ticket.out;
+    EXPECT_TRUE(Contains(LastLine(ticket)["text"], "[Problem Description]")) << ticket.out;
+    EXPECT_EQ(LastLine(ticket)["version"].get<std::string>().size(), 64u);
+}
+
+// Each method asks polkit for its own action; a refusal does nothing and says so.
+TEST_F(ServiceTest, PolkitDecidesEachActionAndARefusedCallerChangesNothing) {
+    StartBus();
+    Grant({kActionRead});
+    const std::string version = TicketVersion();
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(Client({"options"}).exitCode, 0);
+    const std::string before = VaultSnapshot();
+
+    const Outcome comments = Client({"save-comments", version, "symptom=It beeps."});
+    EXPECT_EQ(comments.exitCode, 4) << comments.out;
+    EXPECT_EQ(LastLine(comments)["refusal"], "NotAuthorized");
+    EXPECT_EQ(LastLine(comments)["text"], nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator));
+    const Outcome send = Client({"send"});
+    EXPECT_EQ(LastLine(send)["refusal"], "NotAuthorized") << send.out;
+    const Outcome update = Client({"update-package"});
+    EXPECT_EQ(LastLine(update)["refusal"], "NotAuthorized") << update.out;
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+    EXPECT_TRUE(fs::is_empty(mail)) << "a refused send sent mail";
+
+    Grant({kActionModify});
+    EXPECT_EQ(LastLine(Client({"status"}))["refusal"], "NotAuthorized");
+    const Outcome allowed = Client({"save-comments", version, "symptom=It beeps."});
+    ASSERT_EQ(allowed.exitCode, 0) << allowed.out;
+    EXPECT_TRUE(Contains(nvx::test::ReadFile(vault / "qmsuppt.txt"), "It beeps.")) << "not saved";
+}
+
+TEST_F(ServiceTest, ACallerCannotPassForRoot) {
+    StartBus();
+    Grant({});
+    // What a caller says about itself is no option.
+    {
+        auto connection = sdbus::createSessionBusConnectionWithAddress(address);
+        auto service = sdbus::createProxy(*connection, kBusName, kObjectPath);
+        std::map<std::string, std::string> status;
+        EXPECT_THROW(service->callMethod("GetStatus")
+                         .onInterface(kInterface)
+                         .withArguments(std::map<std::string, sdbus::Variant>{{"uid", sdbus::Variant(0u)}})
+                         .storeResultsTo(status),
+                     sdbus::Error);
+    }
+    // As nobody, every action is polkit's to grant, and it grants none.
+    const Outcome status = Client({"status"});
+    EXPECT_EQ(LastLine(status)["refusal"], "NotAuthorized") << status.out;
+    // Nobody may own the service's name and answer in its place.
+    const Outcome impostor = Client({"own-name"});
+    EXPECT_EQ(impostor.exitCode, 4);
+    EXPECT_TRUE(Contains(LastLine(impostor).value("refusal", ""), "AccessDenied")) << impostor.out;
+    // A job of root's cannot be cancelled by another caller.
+    Grant(kAllActions);
+    const fs::path output = busFolder / "root-job.out";
+    auto rootJob = StartClient({"update-package"}, output);
+    ASSERT_TRUE(
+        WaitFor([&] { return Contains(nvx::test::ReadFile(output), "step"); }, std::chrono::seconds(30)));
+    const Outcome cancel = Client({"cancel", "/com/quorvan_miradex/Norvex1/jobs/1"});
+    EXPECT_EQ(LastLine(cancel)["refusal"], "NotAuthorized") << cancel.out;
+    EXPECT_EQ(rootJob->Wait(), 0);
+    EXPECT_EQ(nlohmann::json::parse(
+                  nvx::test::ReadFile(output).substr(nvx::test::ReadFile(output).rfind("{\"code\"")))["code"],
+              0);
+}
+
+TEST_F(ServiceTest, BadArgumentsAreRefusedClearlyAndChangeNothing) {
+    StartBus();
+    Grant(kAllActions);
+    const std::string ticketVersion = TicketVersion();
+    const std::string optionsVersion = LastLine(Client({"options"}))["version"];
+    const std::string before = VaultSnapshot();
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{"save-comments", ticketVersion, "colour=red"}, "no comment field"},
+        {{"save-comments", "12", "symptom=x"}, "version"},
+        {{"save-comments", ticketVersion, "symptom=[Problem Description]"}, "Problem Description"},
+        {{"save-comments", ticketVersion, "symptom=caf\xc3\xa9"}, "symptom"},
+        {{"save-comments", ticketVersion}, "no comment field"},
+        {{"save-options", optionsVersion, "port=12a"}, "port: digits only"},
+        {{"save-options", optionsVersion, "connection=modem"}, "connection: lan or dial-up"},
+        {{"save-options", optionsVersion, "color=blue"}, "no option"},
+        {{"save-options", optionsVersion, "url=" + std::string(5000, 'x')}, "too long"},
+        {{"check-kind", "firmware"}, "bios"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Client(c.args);
+        EXPECT_EQ(LastLine(run)["refusal"], "InvalidArgument") << c.args[0] << " " << run.out;
+        EXPECT_TRUE(Contains(LastLine(run).value("text", ""), c.reason)) << run.out;
+        EXPECT_TRUE(Contains(LastLine(run).value("text", ""), "nothing was changed")) << run.out;
+    }
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+// Two clients read the same ticket; the first save wins, the second is told and loses nothing:
+// it reads again and saves on top.
+TEST_F(ServiceTest, TwoClientsSavingTheSameFileNeitherUndoesTheOther) {
+    StartBus();
+    Grant(kAllActions);
+    const std::string read = TicketVersion();
+    const std::string optionsRead = LastLine(Client({"options"}))["version"];
+    ASSERT_EQ(Client({"save-comments", read, "symptom=First writer."}).exitCode, 0);
+    const Outcome second = Client({"save-comments", read, "other=Second writer."});
+    EXPECT_EQ(LastLine(second)["refusal"], "Changed") << second.out;
+    EXPECT_TRUE(Contains(LastLine(second)["text"], "changed since")) << second.out;
+    const std::string ticket = nvx::test::ReadFile(vault / "qmsuppt.txt");
+    EXPECT_TRUE(Contains(ticket, "First writer.") && !Contains(ticket, "Second writer.")) << ticket;
+
+    ASSERT_EQ(Client({"save-comments", TicketVersion(), "other=Second writer."}).exitCode, 0);
+    const std::string both = nvx::test::ReadFile(vault / "qmsuppt.txt");
+    EXPECT_TRUE(Contains(both, "First writer.") && Contains(both, "Second writer.")) << both;
+
+    ASSERT_EQ(Client({"save-options", optionsRead, "sender=first@example.com"}).exitCode, 0);
+    EXPECT_EQ(LastLine(Client({"save-options", optionsRead, "recipient=second@example.com"}))["refusal"],
+              "Changed");
+    EXPECT_EQ(LastLine(Client({"options"}))["values"]["sender"], "first@example.com");
+}
+
+TEST_F(ServiceTest, JobsReportProgressAndEndWithTheirOutcome) {
+    StartBus();
+    Grant(kAllActions);
+    const Outcome send = Client({"send"});
+    ASSERT_EQ(send.exitCode, 0) << send.out;
+    EXPECT_EQ(LastLine(send)["code"], 0) << send.out;
+    EXPECT_TRUE(Contains(send.out, "\"progress\"")) << send.out;
+    EXPECT_FALSE(fs::is_empty(mail)) << "nothing was sent";
+
+    const Outcome update = Client({"update-package"});
+    ASSERT_EQ(LastLine(update)["code"], 0) << update.out;
+    EXPECT_EQ(LastLine(update)["fields"]["vault"], "4.3.0");
+}
+
+TEST_F(ServiceTest, ACancelledDownloadLeavesTheVault) {
+    StartBus(30, {"/bios/R0116.BIN=stall:65536"});
+    Grant(kAllActions);
+    const std::string before = VaultSnapshot();
+    const Outcome run = Client({"--cancel-at-progress", "download-bios"});
+    EXPECT_EQ(LastLine(run)["code"], 5) << run.out;
+    EXPECT_EQ(LastLine(run)["text"], nvxwin::LoadText(nvxwin::txt::kMsgProcessInterrupted));
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+// A property of a job, read by root; an empty variant when it cannot be read.
+sdbus::Variant JobProperty(ServiceWorld& world, int number, const char* name) {
+    try {
+        auto connection = world.Connect();
+        auto job = sdbus::createProxy(*connection, kBusName, kJobPathPrefix + std::to_string(number));
+        return job->getProperty(name).onInterface(kJobInterface);
+    } catch (const sdbus::Error&) {
+        return {};
+    }
+}
+
+bool JobDone(ServiceWorld& world, int number) {
+    const sdbus::Variant done = JobProperty(world, number, "Done");
+    return done.containsValueOfType<bool>() && done.get<bool>();
+}
+
+// A client that goes away cancels its download; once the installer runs, the package is
+// installed whole.
+TEST_F(ServiceTest, AClientKilledDuringAnUpdateLeavesThePackageUntouchedOrWhole) {
+    StartBus(30, {"/nvx/nvx-4.3.0.tar=slow:20000"});
+    Grant(kAllActions);
+    const std::string before = VaultSnapshot();
+    const fs::path output = busFolder / "update.out";
+    {
+        auto client = StartClient({"update-package"}, output);
+        ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(httpLog), "nvx-4.3.0.tar"); },
+                            std::chrono::seconds(30)));
+        ::kill(client->pid(), SIGKILL);
+        client->Wait();
+    }
+    ASSERT_TRUE(WaitFor([&] { return JobDone(*this, 1); }, std::chrono::seconds(30)));
+    EXPECT_EQ(JobProperty(*this, 1, "Code").get<std::int32_t>(), 5) << "the download was not cancelled";
+    EXPECT_TRUE(VaultSnapshot() == before) << "a cancelled download changed the Vault";
+
+    const std::string installing = nvxwin::LoadText(nvxwin::txt::kMsgProcessingFiles);
+    {
+        auto client = StartClient({"update-package"}, output);
+        ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(output), installing); },
+                            std::chrono::seconds(40)));
+        ::kill(client->pid(), SIGKILL);
+        client->Wait();
+    }
+    ASSERT_TRUE(WaitFor([&] { return JobDone(*this, 2); }, std::chrono::seconds(30)));
+    EXPECT_EQ(JobProperty(*this, 2, "Code").get<std::int32_t>(), 0)
+        << JobProperty(*this, 2, "Text").get<std::string>();
+    EXPECT_TRUE(Contains(nvx::test::ReadFile(vault / "DIAG" / "QMDIAG.EXE"), "4.3.0"))
+        << "the installer was cut short";
+    EXPECT_EQ(LastLine(Client({"status"}, true))["package"]["vault"], "4.3.0");
+}
+
+// nvx run by a user: through the service, refused in the user's own language, and the saved
+// copy of the ticket is the user's file.
+TEST_F(ServiceTest, NvxRunByAUserGoesThroughTheService) {
+    StartBus();
+    Grant({kActionRead});
+    const Outcome status = NvxOnBus({"status", "--json"}, false);
+    ASSERT_EQ(status.exitCode, 0) << status.out << status.err;
+    EXPECT_EQ(status.Result()["package"]["vault"], "4.2.0") << status.out;
+
+    const fs::path home = busFolder / "home";
+    fs::create_directories(home);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const Outcome save = NvxOnBus({"ticket", "save", "t.txt"}, false, {}, home);
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((home / "t.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << "the copy is not the user's";
+    EXPECT_EQ(nvx::test::ReadFile(home / "t.txt"), nvx::test::ReadFile(vault / "qmsuppt.txt") + "\r\n");
+
+    Grant({});
+    const Outcome refused = NvxOnBus({"status"}, false, {"LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(refused.exitCode, 4) << refused.err;
+    nvxwin::SetLanguageIndex(nvxwin::kGerman);
+    const std::string german = nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator);
+    nvxwin::SetLanguageIndex(nvxwin::kEnglish);
+    EXPECT_TRUE(Contains(refused.err, german.substr(0, 20))) << refused.err;
+    const Outcome options = NvxOnBus({"options", "set", "sender=x@example.org"}, false);
+    EXPECT_EQ(options.exitCode, 4) << options.err;
+}
+
+// Ctrl-C in nvx cancels the service's job: exit 5, nothing changed.
+TEST_F(ServiceTest, SigintInNvxCancelsTheServicesJob) {
+    StartBus(30, {"/bios/R0116.BIN=stall:65536"});
+    const std::string before = VaultSnapshot();
+    auto nvx = StartNvx({"bios", "download", "--json"}, true);
+    ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(httpLog), "R0116.BIN"); },
+                        std::chrono::seconds(30)));
+    ::kill(nvx->pid(), SIGINT);
+    EXPECT_EQ(nvx->Wait(), 5) << nvx::test::ReadFile(busFolder / "nvx.out");
+    ASSERT_TRUE(WaitFor([&] { return JobDone(*this, 1); }, std::chrono::seconds(10)))
+        << "not the service's job";
+    EXPECT_EQ(JobProperty(*this, 1, "Code").get<std::int32_t>(), 5);
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+// Stopped (a package upgrade or removal), the service cancels what may be cancelled, tells its
+// callers and leaves the bus.
+TEST_F(ServiceTest, SigtermCancelsTheDownloadAndTheServiceLeaves) {
+    StartBus(30, {"/bios/R0116.BIN=stall:65536"});
+    Grant(kAllActions);
+    const std::string before = VaultSnapshot();
+    const fs::path output = busFolder / "download.out";
+    auto client = StartClient({"download-bios"}, output);
+    ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(httpLog), "R0116.BIN"); },
+                        std::chrono::seconds(30)));
+    std::uint32_t pid = 0;
+    {
+        auto connection = Connect();
+        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bus->callMethod("GetConnectionUnixProcessID")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(std::string(kBusName))
+            .storeResultsTo(pid);
+    }
+    ASSERT_GT(pid, 0u);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    EXPECT_EQ(client->Wait(), 0);
+    const std::string out = nvx::test::ReadFile(output);
+    EXPECT_EQ(nlohmann::json::parse(out.substr(out.rfind("{\"code\""))).value("code", -1), 5) << out;
+    EXPECT_TRUE(WaitFor([&] { return !ServiceRunning(); }, std::chrono::seconds(10))) << "still running";
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+TEST_F(ServiceTest, TheServiceLeavesWhenIdleAndTheNextCallStartsItAgain) {
+    StartBus(1);
+    ASSERT_EQ(Client({"status"}, true).exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return !ServiceRunning(); }, std::chrono::seconds(20))) << "still running";
+    EXPECT_EQ(Client({"status"}, true).exitCode, 0);
+}
+
+// What the service answers to Introspect is what the XML in the tree writes down.
+TEST_F(ServiceTest, TheServiceOffersTheMethodsItsInterfaceFileDescribes) {
+    StartBus();
+    auto connection = Connect();
+    auto service = sdbus::createProxy(*connection, kBusName, kObjectPath);
+    std::string xml;
+    service->callMethod("Introspect").onInterface("org.freedesktop.DBus.Introspectable").storeResultsTo(xml);
+    const std::string written =
+        nvx::test::ReadFile(NVX_SOURCE_DIR "/service/dbus/com.quorvan_miradex.Norvex1.xml");
+    const std::regex method("<method name=\"([A-Za-z]+)\"");
+    int count = 0;
+    for (auto it = std::sregex_iterator(written.begin(), written.end(), method); it != std::sregex_iterator();
+         ++it) {
+        if ((*it)[1] == "Cancel")
+            continue;  // the job's
+        ++count;
+        EXPECT_TRUE(Contains(xml, "<method name=\"" + (*it)[1].str() + "\"")) << (*it)[1];
+    }
+    EXPECT_GT(count, 5);
+}
+
+}  // namespace
+}  // namespace nvxservice::testing

@@ -1,0 +1,129 @@
+// A small client of nvxd for the tests, run as root or as another user: one operation of the
+// BusBackend per run, its outcome as JSON lines on standard output (a job's steps first, each
+// line flushed, so that a test can act on a step), exit 0, or 4 with {"refusal": KIND} when the
+// service refused.
+//
+//   nvxd-test-client [--interactive] status | ticket | options
+//   nvxd-test-client save-comments VERSION KEY=VALUE... | save-options VERSION KEY=VALUE...
+//   nvxd-test-client [--cancel-at-progress] send | check-bios | download-bios | update-package
+//   nvxd-test-client own-name | cancel JOB-PATH | check-kind KIND      (raw calls)
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include "nvxservice/BusBackend.h"
+#include "nvxservice/BusNames.h"
+
+namespace {
+
+using nvxwin::usecases::Fields;
+
+void Print(const nlohmann::json& line) {
+    std::cout << line.dump() << std::endl;
+}
+
+Fields Pairs(const std::vector<std::string>& words, size_t from) {
+    Fields fields;
+    for (size_t i = from; i < words.size(); ++i) {
+        const auto equals = words[i].find('=');
+        fields[words[i].substr(0, equals)] = equals == std::string::npos ? "" : words[i].substr(equals + 1);
+    }
+    return fields;
+}
+
+// Calls that the BusBackend would never make, as another program might.
+int RawCall(const std::vector<std::string>& words) {
+    try {
+        auto connection = sdbus::createSystemBusConnection();
+        if (words[0] == "own-name") {
+            connection->requestName(nvxservice::kBusName);
+            Print({{"owned", true}});
+            return 0;
+        }
+        if (words.size() < 2)
+            return 2;
+        if (words[0] == "cancel") {
+            auto job = sdbus::createProxy(*connection, nvxservice::kBusName, words[1]);
+            job->callMethod("Cancel").onInterface(nvxservice::kJobInterface);
+        } else {
+            auto service = sdbus::createProxy(*connection, nvxservice::kBusName, nvxservice::kObjectPath);
+            sdbus::ObjectPath path;
+            service->callMethod("CheckVersion")
+                .onInterface(nvxservice::kInterface)
+                .withArguments(std::map<std::string, sdbus::Variant>{}, words[1])
+                .storeResultsTo(path);
+        }
+        Print({{"done", true}});
+        return 0;
+    } catch (const sdbus::Error& error) {
+        const std::string prefix = nvxservice::kErrorPrefix;
+        const std::string name = error.getName();
+        Print({{"refusal", name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name},
+               {"text", error.getMessage()}});
+        return 4;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    nvxservice::ClientOptions options;
+    bool cancelAtProgress = false;
+    while (!words.empty() && words[0].rfind("--", 0) == 0) {
+        options.interactive = options.interactive || words[0] == "--interactive";
+        cancelAtProgress = cancelAtProgress || words[0] == "--cancel-at-progress";
+        words.erase(words.begin());
+    }
+    if (words.empty())
+        return 2;
+    const std::string& what = words[0];
+    try {
+        if (what == "own-name" || what == "cancel" || what == "check-kind")
+            return RawCall(words);
+        nvxservice::BusBackend backend(options);
+        nvxwin::usecases::JobEvents events;
+        events.step = [](const std::string& step) { Print({{"step", step}}); };
+        bool progressed = false;
+        events.progress = [&](int permille) {
+            progressed = true;
+            Print({{"progress", permille}});
+        };
+        events.cancelled = [&] { return cancelAtProgress && progressed; };
+        const auto job = [](const nvxwin::usecases::JobResult& result) {
+            Print({{"code", result.code}, {"text", result.text}, {"fields", result.fields}});
+            return 0;
+        };
+        if (what == "status")
+            Print(backend.Status());
+        else if (what == "ticket") {
+            const auto ticket = backend.Ticket();
+            Print({{"text", ticket.value}, {"version", ticket.version}});
+        } else if (what == "options") {
+            const auto read = backend.Options();
+            Print({{"values", read.value}, {"version", read.version}});
+        } else if (what == "save-comments" && words.size() > 1)
+            Print({{"version", backend.SaveComments(Pairs(words, 2), words[1])}});
+        else if (what == "save-options" && words.size() > 1) {
+            const auto saved = backend.SaveOptions(Pairs(words, 2), words[1]);
+            Print({{"values", saved.value}, {"version", saved.version}});
+        } else if (what == "send")
+            return job(backend.SendTicket(events));
+        else if (what == "check-bios")
+            return job(backend.CheckVersion(nvxwin::usecases::UpdateKind::BIOS, events));
+        else if (what == "download-bios")
+            return job(backend.DownloadBIOS(events));
+        else if (what == "update-package")
+            return job(backend.UpdatePackage(events));
+        else
+            return 2;
+        return 0;
+    } catch (const nvxwin::usecases::Refusal& refusal) {
+        Print({{"refusal", nvxwin::usecases::RefusalName(refusal.kind)}, {"text", refusal.what()}});
+        return 4;
+    }
+}
