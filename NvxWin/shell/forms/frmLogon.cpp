@@ -43,10 +43,10 @@ frmLogon::frmLogon(QWidget* parent) : QDialog(parent) {
     };
     // The first row clears the frame's caption and top line in the taller Japanese and Chinese
     // faces too.
-    row(lblDialTo, "lblDialTo", "1318", txtDialTo, "txtDialTo", 22);
+    row(lblDialTo, "lblDialTo", "1318", txtDialTo, "txtDialTo", 24);
     SetToolTipText(txtDialTo, "1233");
     forms::LockField(txtDialTo);
-    row(lblUser, "lblUser", "1322", txtUser, "txtUser", 47);
+    row(lblUser, "lblUser", "1322", txtUser, "txtUser", 48);
     row(lblSenha, "lblSenha", "1323", txtSenha, "txtSenha", 72);
     txtSenha->setEchoMode(QLineEdit::Password);
     txtSenha->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);

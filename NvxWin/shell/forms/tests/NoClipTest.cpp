@@ -1,7 +1,8 @@
 // Every window of the program, opened offscreen in each of the nine languages: no caption of a
 // label, button, check box, option button or frame may be cut by its own rectangle or by the
 // widgets it sits in, hide under a control drawn over it, or reach up into the caption and top
-// line of the frame it sits in. Text is measured with the widget's own font; access-key
+// line of the frame it sits in; and no control in a frame may lie over the frame's side or bottom
+// line or reach out of the frame. Text is measured with the widget's own font; access-key
 // ampersands take no room, word-wrapped labels are measured wrapped. Each language runs with the
 // face its desktop gives, as a user of that language sees the windows.
 //
@@ -262,15 +263,17 @@ bool Parked(const QWidget& widget, const QWidget& window) {
     return false;
 }
 
-// A control in a frame keeps inside the frame's side and bottom lines: one drawn over them, or
-// reaching out of the frame, is cut by the line or by the frame's edge.
+// A control in a frame keeps inside the frame's lines: one drawn over them, or reaching out of
+// the frame, is cut by the line or by the frame's edge. The top line is a caption's own rule, for
+// the blank a face leaves above its letters may lie over it.
 std::optional<QString> WhatTheFrameCuts(const QWidget& control) {
     const auto* frame = qobject_cast<const QGroupBox*>(control.parentWidget());
     if (!frame)
         return std::nullopt;
     const QRect inside = frame->contentsRect();
     const QRect at = control.geometry();
-    if (at.top() >= 0 && at.left() >= inside.left() && at.right() <= inside.right() &&
+    const int top = CaptionOf(control) ? 0 : inside.top();
+    if (at.top() >= top && at.left() >= inside.left() && at.right() <= inside.right() &&
         at.bottom() <= inside.bottom())
         return std::nullopt;
     return QString("%1 at %2,%3 %4x%5 crosses the border of %6 (inside %7,%8 to %9,%10)")
@@ -288,7 +291,7 @@ std::optional<QString> WhatTheFrameCuts(const QWidget& control) {
 }
 
 // Every caption cut, and every control drawn over its frame's border, in `window`.
-std::vector<std::string> ClippedCaptions(QWidget& window) {
+std::vector<std::string> ClippedCaptionsAndControls(QWidget& window) {
     std::vector<std::string> clipped;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->isWindow() || !widget->isVisibleTo(&window) || Parked(*widget, window))
@@ -361,7 +364,7 @@ struct NoClip : ShellWorld {
 TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
     const auto check = [&](QWidget& window, const std::string& language, const std::string& windowName,
                            const std::string& connection) {
-        for (const auto& problem : ClippedCaptions(window))
+        for (const auto& problem : ClippedCaptionsAndControls(window))
             ADD_FAILURE() << language << " " << windowName << " (" << connection << "): " << problem;
     };
     for (const char* connectionType : {"1", "0"}) {
@@ -448,7 +451,7 @@ TEST_F(NoClip, MessageBoxesFitInEveryLanguage) {
                 for (long number : box.shows)
                     EXPECT_TRUE(shownText.contains(forms::T(number)))
                         << kLanguageNames[language] << " " << box.name << " lacks " << number;
-                for (const auto& problem : ClippedCaptions(*shown))
+                for (const auto& problem : ClippedCaptionsAndControls(*shown))
                     ADD_FAILURE() << kLanguageNames[language] << " " << box.name << ": " << problem;
                 shown->close();
             });
@@ -471,8 +474,9 @@ TEST_F(NoClip, ToolbarCaptionsShowAt900PixelsInEveryLanguage) {
     }
 }
 
-// The check itself, on small windows that show each way a caption gets cut, and the ways it does not.
-TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
+// The check itself, on small windows that show each way a caption or a control gets cut, and the
+// ways it does not.
+TEST(NoClipCheck, FindsEachWayACaptionOrControlIsCut) {
     testing::App();
     struct Case {
         const char* what;
@@ -555,6 +559,8 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
              b->setGeometry(120, 40, 80, 26);
          },
          true},
+        {"a field over the top line of its frame",
+         [&](QWidget& w) { field(*frame(w), QRect(10, 12, 180, 22)); }, true},
         {"a field reaching out below its frame",
          [&](QWidget& w) {
              auto* box = frame(w);
@@ -568,7 +574,7 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
         window.setFixedSize(200, 100);
         c.build(window);
         window.show();
-        EXPECT_EQ(!ClippedCaptions(window).empty(), c.clipped) << c.what;
+        EXPECT_EQ(!ClippedCaptionsAndControls(window).empty(), c.clipped) << c.what;
     }
 }
 
