@@ -133,7 +133,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     StatusClock = new QLabel(StatusBar1);
     StatusClock->setObjectName("StatusClock");
     // The time is shown before the bar takes the clock in: the bar sets its height by the clock's
-    // at that moment, and an empty label is a pixel lower than the time in some faces.
+    // at that moment, and an empty label is a pixel shorter than the time in some faces.
     UpdateClock();
     StatusBar1->addPermanentWidget(StatusClock);
     setStatusBar(StatusBar1);
