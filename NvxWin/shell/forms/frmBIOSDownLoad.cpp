@@ -77,33 +77,36 @@ frmBIOSDownLoad::frmBIOSDownLoad(QWidget* parent) : QDialog(parent) {
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName("Frame1");
     SetTag(Frame1, "1404");
-    Frame1->setGeometry(6, 4, inner, 138);
+    // The first row of each frame clears the frame's caption and top line in the taller Japanese
+    // and Chinese faces too; the rows below follow closely so that both frames and the buttons
+    // keep the window's height.
+    Frame1->setGeometry(6, 4, inner, 132);
     const int wide = inner - 16;
-    label(Label3, Frame1, "Label3", "1308", QRect(8, 16, wide, 18));
-    field(txtURL, Frame1, "txtURL", "1219", QRect(8, 34, wide, 22));
+    label(Label3, Frame1, "Label3", "1308", QRect(8, 22, wide, 18));
+    field(txtURL, Frame1, "txtURL", "1219", QRect(8, 40, wide, 22));
     // The dial-up entry and the proxy with its port share one place.
-    label(lblDialTo, Frame1, "lblDialTo", "1318", QRect(8, 60, wide, 18));
-    field(txtDialTo, Frame1, "txtDialTo", "1217", QRect(8, 78, wide, 22));
-    label(lblProxy, Frame1, "lblProxy", "1316", QRect(8, 60, wide - 76, 18));
-    field(txtProxy, Frame1, "txtProxy", "1231", QRect(8, 78, wide - 76, 22));
-    label(lblPort, Frame1, "lblPort", "1317", QRect(wide - 60, 60, 68, 18));
-    field(txtPort, Frame1, "txtPort", "1232", QRect(wide - 60, 78, 68, 22));
+    label(lblDialTo, Frame1, "lblDialTo", "1318", QRect(8, 62, wide, 18));
+    field(txtDialTo, Frame1, "txtDialTo", "1217", QRect(8, 80, wide, 22));
+    label(lblProxy, Frame1, "lblProxy", "1316", QRect(8, 62, wide - 76, 18));
+    field(txtProxy, Frame1, "txtProxy", "1231", QRect(8, 80, wide - 76, 22));
+    label(lblPort, Frame1, "lblPort", "1317", QRect(wide - 60, 62, 68, 18));
+    field(txtPort, Frame1, "txtPort", "1232", QRect(wide - 60, 80, 68, 22));
     txtPort->setMaxLength(4);
-    button(cmdChangeSettings, Frame1, "cmdChangeSettings", "1602", QRect(wide - 132, 106, 140, 24));
+    button(cmdChangeSettings, Frame1, "cmdChangeSettings", "1602", QRect(wide - 132, 104, 140, 24));
     SetToolTipText(cmdChangeSettings, "1218");
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName("Frame2");
     SetTag(Frame2, "1415");
-    Frame2->setGeometry(6, 146, inner, 56);
-    label(lblWarning, Frame2, "lblWarning", "", QRect(8, 16, inner - 16, 36));
+    Frame2->setGeometry(6, 140, inner, 62);
+    label(lblWarning, Frame2, "lblWarning", "", QRect(8, 22, inner - 16, 36));
     lblWarning->setWordWrap(true);
-    label(Label6, Frame2, "Label6", "1829", QRect(8, 16, inner - 16, 16));
+    label(Label6, Frame2, "Label6", "1829", QRect(8, 22, inner - 16, 16));
     Label6->hide();  // carries the note's text number through the localization
 
-    button(OKButton, this, "OKButton", "1600", QRect(width() / 2 - 90, 207, 84, 24));
+    button(OKButton, this, "OKButton", "1600", QRect(width() / 2 - 90, 206, 84, 24));
     OKButton->setDefault(true);
-    button(CancelButton, this, "CancelButton", "1601", QRect(width() / 2 + 6, 207, 84, 24));
+    button(CancelButton, this, "CancelButton", "1601", QRect(width() / 2 + 6, 206, 84, 24));
 
     connect(cmdChangeSettings, &QPushButton::clicked, this, [this] { cmdChangeSettings_Click(); });
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });

@@ -32,13 +32,14 @@ frmBIOSInfo::frmBIOSInfo(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(DialogClientSize(4500, 3840));
 
+    // Each first row keeps below its frame's top line in the taller Japanese and Chinese faces too.
     Frame1 = VersionFrame(this, "Frame1", "1405", 4, 50);
-    txtVerInstalled = Row(Frame1, Label1, "Label1", "1309", "txtVerInstalled", "1220", 20);
+    txtVerInstalled = Row(Frame1, Label1, "Label1", "1309", "txtVerInstalled", "1220", 24);
     Frame2 = VersionFrame(this, "Frame2", "1406", 58, 50);
-    txtVerVAULT = Row(Frame2, Label2, "Label2", "1309", "txtVerVAULT", "1221", 20);
+    txtVerVAULT = Row(Frame2, Label2, "Label2", "1309", "txtVerVAULT", "1221", 24);
     Frame3 = VersionFrame(this, "Frame3", "1407", 112, 76);
-    txtVerWEB = Row(Frame3, Label3, "Label3", "1309", "txtVerWEB", "1222", 20);
-    txtSize = Row(Frame3, Label4, "Label4", "1310", "txtSize", "1223", 46);
+    txtVerWEB = Row(Frame3, Label3, "Label3", "1309", "txtVerWEB", "1222", 24);
+    txtSize = Row(Frame3, Label4, "Label4", "1310", "txtSize", "1223", 50);
 
     OKButton = new QPushButton(this);
     OKButton->setObjectName("OKButton");

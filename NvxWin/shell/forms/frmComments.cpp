@@ -65,30 +65,32 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
         AddInputRules(t, max);
     };
 
+    // The first row of each frame clears the frame's caption and top line in the taller Japanese
+    // and Chinese faces too; the text boxes below give up the few pixels that takes.
     frame(fraMoreInfo, "fraMoreInfo", "1400", QRect(6, 4, 228, 262));
-    label(lblOS, fraMoreInfo, "lblOS", "1300", 8, 18);
+    label(lblOS, fraMoreInfo, "lblOS", "1300", 8, 24);
     txtOS = new QLineEdit(fraMoreInfo);
     txtOS->setObjectName("txtOS");
     SetToolTipText(txtOS, "1209");
-    txtOS->setGeometry(8, 34, 212, 22);
+    txtOS->setGeometry(8, 40, 212, 22);
     AddInputRules(txtOS, CommentMaxLength(CommentField::OperatingSystem));
-    label(lblComponents, fraMoreInfo, "lblComponents", "1301", 8, 60);
-    box(txtComponents, fraMoreInfo, "txtComponents", "1210", QRect(8, 76, 212, 82),
+    label(lblComponents, fraMoreInfo, "lblComponents", "1301", 8, 66);
+    box(txtComponents, fraMoreInfo, "txtComponents", "1210", QRect(8, 82, 212, 79),
         CommentMaxLength(CommentField::Components));
-    label(lblApplications, fraMoreInfo, "lblApplications", "1302", 8, 162);
-    box(txtApplications, fraMoreInfo, "txtApplications", "1211", QRect(8, 178, 212, 76),
+    label(lblApplications, fraMoreInfo, "lblApplications", "1302", 8, 165);
+    box(txtApplications, fraMoreInfo, "txtApplications", "1211", QRect(8, 181, 212, 73),
         CommentMaxLength(CommentField::Applications));
 
     frame(fraProblem, "fraProblem", "1401", QRect(240, 4, 228, 170));
-    label(lblSymptoms, fraProblem, "lblSymptoms", "1303", 8, 18);
-    box(txtSymptoms, fraProblem, "txtSymptoms", "1212", QRect(8, 34, 212, 56),
+    label(lblSymptoms, fraProblem, "lblSymptoms", "1303", 8, 24);
+    box(txtSymptoms, fraProblem, "txtSymptoms", "1212", QRect(8, 40, 212, 53),
         CommentMaxLength(CommentField::Symptom));
-    label(lblWhen, fraProblem, "lblWhen", "1304", 8, 94);
-    box(txtWhen, fraProblem, "txtWhen", "1213", QRect(8, 110, 212, 52),
+    label(lblWhen, fraProblem, "lblWhen", "1304", 8, 97);
+    box(txtWhen, fraProblem, "txtWhen", "1213", QRect(8, 113, 212, 49),
         CommentMaxLength(CommentField::WhenOccurs));
 
     frame(fraOther, "fraOther", "1402", QRect(240, 178, 228, 88));
-    box(txtOtherComments, fraOther, "txtOtherComments", "1214", QRect(8, 20, 212, 60),
+    box(txtOtherComments, fraOther, "txtOtherComments", "1214", QRect(8, 24, 212, 58),
         CommentMaxLength(CommentField::Other));
 
     cmdOk = new QPushButton(this);

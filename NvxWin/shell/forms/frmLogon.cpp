@@ -41,11 +41,13 @@ frmLogon::frmLogon(QWidget* parent) : QDialog(parent) {
         field->setObjectName(name);
         field->setGeometry(10 + labelWidth, y, fieldWidth, 22);
     };
-    row(lblDialTo, "lblDialTo", "1318", txtDialTo, "txtDialTo", 18);
+    // The first row clears the frame's caption and top line in the taller Japanese and Chinese
+    // faces too.
+    row(lblDialTo, "lblDialTo", "1318", txtDialTo, "txtDialTo", 24);
     SetToolTipText(txtDialTo, "1233");
     forms::LockField(txtDialTo);
-    row(lblUser, "lblUser", "1322", txtUser, "txtUser", 44);
-    row(lblSenha, "lblSenha", "1323", txtSenha, "txtSenha", 70);
+    row(lblUser, "lblUser", "1322", txtUser, "txtUser", 48);
+    row(lblSenha, "lblSenha", "1323", txtSenha, "txtSenha", 72);
     txtSenha->setEchoMode(QLineEdit::Password);
     txtSenha->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
 

@@ -132,13 +132,15 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     StatusBar1->setObjectName("StatusBar1");
     StatusClock = new QLabel(StatusBar1);
     StatusClock->setObjectName("StatusClock");
+    // The time is shown before the bar takes the clock in: the bar sets its height by the clock's
+    // at that moment, and an empty label is a pixel shorter than the time in some faces.
+    UpdateClock();
     StatusBar1->addPermanentWidget(StatusClock);
     setStatusBar(StatusBar1);
     tmrClock = new ui::Timer(this);
     connect(tmrClock, &ui::Timer::Tick, this, &frmMain::UpdateClock);
     tmrClock->Interval(1000);
     tmrClock->Enabled(true);
-    UpdateClock();
 
     // The client area: the application workspace colour, or the viewer filling it.
     workspace_ = new QStackedWidget(this);

@@ -33,11 +33,12 @@ frmNvxInfo::frmNvxInfo(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(DialogClientSize(4188, 4272));
 
+    // Each first row keeps below its frame's top line in the taller Japanese and Chinese faces too.
     Frame1 = VersionFrame(this, "Frame1", "1405", 4, 50);
-    txtVerInstalled = Row(Frame1, Label1, "Label1", "1309", "txtVerInstalled", "1238", 20);
+    txtVerInstalled = Row(Frame1, Label1, "Label1", "1309", "txtVerInstalled", "1238", 24);
     Frame2 = VersionFrame(this, "Frame2", "1407", 58, 76);
-    txtVerWEB = Row(Frame2, Label2, "Label2", "1309", "txtVerWEB", "1239", 20);
-    txtSize = Row(Frame2, Label3, "Label3", "1310", "txtSize", "1240", 46);
+    txtVerWEB = Row(Frame2, Label2, "Label2", "1309", "txtVerWEB", "1239", 24);
+    txtSize = Row(Frame2, Label3, "Label3", "1310", "txtSize", "1240", 50);
 
     lblQuestion = new QLabel(this);
     lblQuestion->setObjectName("lblQuestion");

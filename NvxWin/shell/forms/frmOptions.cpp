@@ -99,19 +99,19 @@ void frmOptions::BuildWidgets() {
     const int inner = width() - 12;
 
     // The first row of a frame starts low enough to clear the frame's caption and top line in
-    // the taller Japanese and Chinese faces too; the rows below follow closely so that the three
-    // frames still fit above the buttons.
-    fraConnection = NewControl<QGroupBox>(this, "fraConnection", "1410", QRect(6, 4, inner, 70));
+    // the taller Japanese and Chinese faces too, the last stays above its bottom line; the rows
+    // follow closely so that the three frames still fit above the buttons.
+    fraConnection = NewControl<QGroupBox>(this, "fraConnection", "1410", QRect(6, 4, inner, 68));
     optDialUp = Option(fraConnection, "optDialUp", "1314", "1229", QRect(10, 22, 120, 20));
     optLan = Option(fraConnection, "optLan", "1315", "1230", QRect(10, 44, 100, 20));
     cboPhonebooks = new QComboBox(fraConnection);
     cboPhonebooks->setObjectName("cboPhonebooks");
     SetToolTipText(cboPhonebooks, "1233");
-    cboPhonebooks->setGeometry(136, 42, inner - 146, 24);
+    cboPhonebooks->setGeometry(136, 41, inner - 146, 24);
     cboPhonebooks->setEnabled(false);
     Label7 = NewControl<QLabel>(fraConnection, "Label7", "1318", QRect(136, 22, inner - 146, 18));
 
-    fraSend = NewControl<QGroupBox>(this, "fraSend", "1412", QRect(6, 77, inner, 144));
+    fraSend = NewControl<QGroupBox>(this, "fraSend", "1412", QRect(6, 74, inner, 146));
     lblSMTP = NewControl<QLabel>(fraSend, "lblSMTP", "1305", QRect(10, 22, inner - 20, 18));
     txtSMTP = Field(fraSend, "txtSMTP", "1215", QRect(10, 40, inner - 20, 22), kOptionMaxLength);
     lblFrom = NewControl<QLabel>(fraSend, "lblFrom", "1306", QRect(10, 62, inner - 20, 18));
@@ -119,7 +119,7 @@ void frmOptions::BuildWidgets() {
     lblTo = NewControl<QLabel>(fraSend, "lblTo", "1307", QRect(10, 102, inner - 20, 18));
     txtTo = Field(fraSend, "txtTo", "1217", QRect(10, 120, inner - 20, 22), kOptionMaxLength);
 
-    fraBIOS = NewControl<QGroupBox>(this, "fraBIOS", "1411", QRect(6, 224, inner, 104));
+    fraBIOS = NewControl<QGroupBox>(this, "fraBIOS", "1411", QRect(6, 222, inner, 106));
     lblProxy = NewControl<QLabel>(fraBIOS, "lblProxy", "1316", QRect(10, 22, inner - 100, 18));
     txtProxy = Field(fraBIOS, "txtProxy", "1231", QRect(10, 40, inner - 100, 22), kOptionMaxLength);
     lblPort = NewControl<QLabel>(fraBIOS, "lblPort", "1317", QRect(inner - 82, 22, 72, 18));

@@ -22,7 +22,7 @@ using forms::SetTag;
 using forms::SetToolTipText;
 
 namespace {
-constexpr int kBottomHeight = 110;  // the bottom panel: the note and the two buttons
+constexpr int kBottomHeight = 114;  // the bottom panel: the note and the two buttons
 }
 
 frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
@@ -49,12 +49,15 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
         f->setGeometry(geometry);
         forms::LockField(f);
     };
-    label(lblSMTP, "lblSMTP", "1305", QRect(10, 16, inner - 20, 18));
-    field(txtSMTP, "txtSMTP", "1215", QRect(10, 34, inner - 20, 22));
-    label(lblFrom, "lblFrom", "1306", QRect(10, 58, inner - 20, 18));
-    field(txtFrom, "txtFrom", "1216", QRect(10, 76, inner - 20, 22));
-    label(lblTo, "lblTo", "1307", QRect(10, 100, inner - 20, 18));
-    field(txtTo, "txtTo", "1217", QRect(10, 118, inner - 20, 22));
+    // The first row clears the frame's caption and top line in the taller Japanese and Chinese
+    // faces too; the rows below follow closely so that the frame and the note keep the window's
+    // height.
+    label(lblSMTP, "lblSMTP", "1305", QRect(10, 22, inner - 20, 18));
+    field(txtSMTP, "txtSMTP", "1215", QRect(10, 40, inner - 20, 22));
+    label(lblFrom, "lblFrom", "1306", QRect(10, 62, inner - 20, 18));
+    field(txtFrom, "txtFrom", "1216", QRect(10, 80, inner - 20, 22));
+    label(lblTo, "lblTo", "1307", QRect(10, 102, inner - 20, 18));
+    field(txtTo, "txtTo", "1217", QRect(10, 120, inner - 20, 22));
     // The dial-up row, one line high: its height is what the LAN layout takes away.
     label(lblDialTo, "lblDialTo", "1318", QRect(10, 148, 110, 18));
     field(txtDialTo, "txtDialTo", "1233", QRect(120, 146, inner - 130, 22));
@@ -62,8 +65,8 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     cmdChangeSettings->setObjectName("cmdChangeSettings");
     SetTag(cmdChangeSettings, "1602");
     SetToolTipText(cmdChangeSettings, "1218");
-    cmdChangeSettings->setGeometry(inner - 150, 176, 140, 26);
-    fraSO->setGeometry(6, 4, inner, 206);
+    cmdChangeSettings->setGeometry(inner - 150, 174, 140, 26);
+    fraSO->setGeometry(6, 4, inner, 204);
 
     picBottom = new QWidget(this);
     picBottom->setObjectName("picBottom");
@@ -71,11 +74,11 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     fraNote = new QGroupBox(picBottom);
     fraNote->setObjectName("fraNote");
     SetTag(fraNote, "1415");
-    fraNote->setGeometry(6, 0, inner, 74);
+    fraNote->setGeometry(6, 0, inner, 79);
     lblWarning = new QLabel(fraNote);
     lblWarning->setObjectName("lblWarning");
     lblWarning->setWordWrap(true);
-    lblWarning->setGeometry(10, 16, inner - 20, 54);  // four lines
+    lblWarning->setGeometry(10, 22, inner - 20, 54);  // four lines, below the frame's caption
     for (size_t i = 0; i < Label6.size(); ++i) {
         Label6[i] = new QLabel(picBottom);
         Label6[i]->setObjectName(QString("Label6_%1").arg(i));
@@ -85,12 +88,12 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
     cmdOk = new QPushButton(picBottom);
     cmdOk->setObjectName("cmdOk");
     SetTag(cmdOk, "1600");
-    cmdOk->setGeometry(width() - 180, 80, 84, 26);
+    cmdOk->setGeometry(width() - 180, 83, 84, 26);
     cmdOk->setDefault(true);
     cmdCancel = new QPushButton(picBottom);
     cmdCancel->setObjectName("cmdCancel");
     SetTag(cmdCancel, "1601");
-    cmdCancel->setGeometry(width() - 90, 80, 84, 26);
+    cmdCancel->setGeometry(width() - 90, 83, 84, 26);
 
     connect(cmdChangeSettings, &QPushButton::clicked, this, &frmSendST::cmdChangeSettings_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmSendST::cmdOk_Click);

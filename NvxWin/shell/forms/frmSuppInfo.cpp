@@ -90,18 +90,19 @@ std::string MeridianIdentificationText(const std::string& identification) {
 
 frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
     FixedDialog(this, "frmSuppInfo", 3828, 2124);
+    // The first row keeps below the frame's top line in the taller Japanese and Chinese faces too.
     fraPC = forms::NewControl<QGroupBox>(this, "fraPC", "1408", QRect(6, 4, width() - 12, 72));
     txtIdentification =
-        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
-    txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 44);
+        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 23);
+    txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 46);
     OKButton = OkButton(this, 82);
     // The monitor frame lies below the window's visible area; its fields are filled all the same.
     fraMonitor =
         forms::NewControl<QGroupBox>(this, "fraMonitor", "1409", QRect(6, Px(3480), width() - 12, 72));
     txtMonIdentification = Row(fraMonitor, lblMonIdentification, "lblMonIdentification", "1311",
-                               "txtMonIdentification", "1226", 18);
+                               "txtMonIdentification", "1226", 23);
     txtMonSerialNumber =
-        Row(fraMonitor, lblMonSerialNumber, "lblMonSerialNumber", "1312", "txtMonSerialNumber", "1227", 44);
+        Row(fraMonitor, lblMonSerialNumber, "lblMonSerialNumber", "1312", "txtMonSerialNumber", "1227", 46);
 
     // Load.
     LocalizeForm(this);
@@ -118,9 +119,9 @@ frmSuppInfoMERIDIAN::frmSuppInfoMERIDIAN(QWidget* parent) : QDialog(parent) {
     fraPC = forms::NewControl<QGroupBox>(this, "fraPC", "1408", QRect(6, 4, width() - 12, 98));
     fraPC->setToolTip("machine informations");
     txtIdentification =
-        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 18);
-    txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 44);
-    txtBornDate = Row(fraPC, lblBornDate, "lblBornDate", "1313", "txtBornDate", "1228", 70);
+        Row(fraPC, lblIdentification, "lblIdentification", "1311", "txtIdentification", "1224", 23);
+    txtSerialNumber = Row(fraPC, lblSerialNumber, "lblSerialNumber", "1312", "txtSerialNumber", "1225", 46);
+    txtBornDate = Row(fraPC, lblBornDate, "lblBornDate", "1313", "txtBornDate", "1228", 69);
     OKButton = OkButton(this, 110);
 
     // Load.

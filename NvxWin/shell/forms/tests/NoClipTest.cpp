@@ -1,7 +1,8 @@
 // Every window of the program, opened offscreen in each of the nine languages: no caption of a
 // label, button, check box, option button or frame may be cut by its own rectangle or by the
 // widgets it sits in, hide under a control drawn over it, or reach up into the caption and top
-// line of the frame it sits in. Text is measured with the widget's own font; access-key
+// line of the frame it sits in; and no control in a frame may lie over the frame's side or bottom
+// line or reach out of the frame. Text is measured with the widget's own font; access-key
 // ampersands take no room, word-wrapped labels are measured wrapped. Each language runs with the
 // face its desktop gives, as a user of that language sees the windows.
 //
@@ -23,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -263,11 +263,43 @@ bool Parked(const QWidget& widget, const QWidget& window) {
     return false;
 }
 
-std::vector<std::string> ClippedCaptions(QWidget& window) {
+// A control in a frame keeps inside the frame's lines: one drawn over them, or reaching out of
+// the frame, is cut by the line or by the frame's edge. The top line is a caption's own rule, for
+// the blank a face leaves above its letters may lie over it.
+std::optional<QString> WhatTheFrameCuts(const QWidget& control) {
+    const auto* frame = qobject_cast<const QGroupBox*>(control.parentWidget());
+    if (!frame)
+        return std::nullopt;
+    const QRect inside = frame->contentsRect();
+    const QRect at = control.geometry();
+    const int top = CaptionOf(control) ? 0 : inside.top();
+    if (at.top() >= top && at.left() >= inside.left() && at.right() <= inside.right() &&
+        at.bottom() <= inside.bottom())
+        return std::nullopt;
+    return QString("%1 at %2,%3 %4x%5 crosses the border of %6 (inside %7,%8 to %9,%10)")
+        .arg(control.objectName().isEmpty() ? QString(control.metaObject()->className())
+                                            : control.objectName())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(at.width())
+        .arg(at.height())
+        .arg(frame->objectName())
+        .arg(inside.left())
+        .arg(inside.top())
+        .arg(inside.right())
+        .arg(inside.bottom());
+}
+
+// Every caption cut, and every control drawn over its frame's border, in `window`.
+std::vector<std::string> ClippedCaptionsAndControls(QWidget& window) {
     std::vector<std::string> clipped;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->isWindow() || !widget->isVisibleTo(&window) || Parked(*widget, window))
             continue;
+        if (const auto crossing = WhatTheFrameCuts(*widget)) {
+            clipped.push_back(crossing->toStdString());
+            continue;
+        }
         const auto caption = CaptionOf(*widget);
         if (!caption)
             continue;
@@ -327,47 +359,13 @@ struct NoClip : ShellWorld {
     }
 };
 
-// Captions that the desktop faces still cut in windows whose layout has yet to follow: the first
-// label of a frame drawn over the frame's top line (Japanese and Chinese faces are taller, and
-// accented capitals reach higher), and the clock of the status bar one pixel short. Each must
-// still be cut: a fixed one comes off this list. Any other cut caption fails.
-struct KnownCut {
-    const char* window;
-    const char* control;
-    std::set<std::string> languages;
-};
-const KnownCut kKnownCuts[] = {
-    {"frmSendST", "lblSMTP", {"ja", "zh-Hant", "zh-Hans"}},
-    {"frmSendST", "lblWarning", {"fr", "it", "es", "ja", "zh-Hans"}},
-    {"frmBIOSDownLoad", "Label3", {"ja", "zh-Hant", "zh-Hans"}},
-    {"frmBIOSDownLoad", "lblWarning", {"ja", "zh-Hant", "zh-Hans"}},
-    {"frmComments", "lblOS", {"ja", "zh-Hant", "zh-Hans"}},
-    {"frmComments", "lblSymptoms", {"ja", "zh-Hant", "zh-Hans"}},
-    {"frmLogon", "lblDialTo", {"ja", "zh-Hans"}},
-    {"frmMain", "StatusClock", {"ja", "zh-Hans"}},
-};
-
-// The entry of kKnownCuts that a problem of `window` in `language` is, if any.
-const KnownCut* Known(const std::string& language, const std::string& window, const std::string& problem) {
-    for (const KnownCut& known : kKnownCuts)
-        if (window == known.window && known.languages.count(language) &&
-            problem.rfind(std::string(known.control) + " \"", 0) == 0)
-            return &known;
-    return nullptr;
-}
-
 // Each window in each language, with a dial-up connection (the dial-up rows shown) and with the
 // LAN (the proxy rows shown).
 TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
-    std::set<std::string> stillCut;
     const auto check = [&](QWidget& window, const std::string& language, const std::string& windowName,
                            const std::string& connection) {
-        for (const auto& problem : ClippedCaptions(window)) {
-            if (const KnownCut* known = Known(language, windowName, problem))
-                stillCut.insert(language + " " + known->window + " " + known->control);
-            else
-                ADD_FAILURE() << language << " " << windowName << " (" << connection << "): " << problem;
-        }
+        for (const auto& problem : ClippedCaptionsAndControls(window))
+            ADD_FAILURE() << language << " " << windowName << " (" << connection << "): " << problem;
     };
     for (const char* connectionType : {"1", "0"}) {
         EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Type", connectionType), 0);
@@ -391,11 +389,6 @@ TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
             ReleaseVaultInfo();
         }
     }
-    for (const KnownCut& known : kKnownCuts)
-        for (const std::string& language : known.languages) {
-            const std::string key = language + " " + known.window + " " + known.control;
-            EXPECT_TRUE(stillCut.count(key)) << key << " is no longer cut: take it off kKnownCuts";
-        }
 }
 
 // The real message boxes, in every style the program shows, with their longest questions: among
@@ -458,7 +451,7 @@ TEST_F(NoClip, MessageBoxesFitInEveryLanguage) {
                 for (long number : box.shows)
                     EXPECT_TRUE(shownText.contains(forms::T(number)))
                         << kLanguageNames[language] << " " << box.name << " lacks " << number;
-                for (const auto& problem : ClippedCaptions(*shown))
+                for (const auto& problem : ClippedCaptionsAndControls(*shown))
                     ADD_FAILURE() << kLanguageNames[language] << " " << box.name << ": " << problem;
                 shown->close();
             });
@@ -481,8 +474,9 @@ TEST_F(NoClip, ToolbarCaptionsShowAt900PixelsInEveryLanguage) {
     }
 }
 
-// The check itself, on small windows that show each way a caption gets cut, and the ways it does not.
-TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
+// The check itself, on small windows that show each way a caption or a control gets cut, and the
+// ways it does not.
+TEST(NoClipCheck, FindsEachWayACaptionOrControlIsCut) {
     testing::App();
     struct Case {
         const char* what;
@@ -495,6 +489,11 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
         l->setGeometry(geometry);
         l->setWordWrap(wrap);
         return l;
+    };
+    const auto field = [](QWidget& in, QRect geometry) {
+        auto* f = new QLineEdit(&in);
+        f->setObjectName("field");
+        f->setGeometry(geometry);
     };
     const auto frame = [](QWidget& in) {
         auto* box = new QGroupBox("Connection", &in);
@@ -551,13 +550,31 @@ TEST(NoClipCheck, FindsEachWayACaptionIsCut) {
          [&](QWidget& w) { label(*frame(w), "Port:", QRect(10, 4, 100, 20)); }, true},
         {"a label below the top line of its frame",
          [&](QWidget& w) { label(*frame(w), "Port:", QRect(10, 40, 100, 20)); }, false},
+        {"a field inside its frame", [&](QWidget& w) { field(*frame(w), QRect(10, 40, 180, 22)); }, false},
+        {"a field over the bottom line of its frame",
+         [&](QWidget& w) { field(*frame(w), QRect(10, 76, 180, 22)); }, true},
+        {"a button over the side line of its frame",
+         [&](QWidget& w) {
+             auto* b = new QPushButton("OK", frame(w));
+             b->setGeometry(120, 40, 80, 26);
+         },
+         true},
+        {"a field over the top line of its frame",
+         [&](QWidget& w) { field(*frame(w), QRect(10, 12, 180, 22)); }, true},
+        {"a field reaching out below its frame",
+         [&](QWidget& w) {
+             auto* box = frame(w);
+             box->resize(200, 60);
+             field(*box, QRect(10, 44, 180, 22));
+         },
+         true},
     };
     for (const auto& c : cases) {
         QWidget window;
         window.setFixedSize(200, 100);
         c.build(window);
         window.show();
-        EXPECT_EQ(!ClippedCaptions(window).empty(), c.clipped) << c.what;
+        EXPECT_EQ(!ClippedCaptionsAndControls(window).empty(), c.clipped) << c.what;
     }
 }
 
