@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "nvx/files/UniqueFd.h"
 #include "Handles.h"
 #include "Housekeeping.h"
 #include "VaultPath.h"
+#include "nvx/files/UniqueFd.h"
 #include "nvx/qmvault/VaultTransaction.h"
 
 namespace nvx::qmvault {
@@ -264,7 +264,7 @@ int32_t BeginVaultTransaction() {
     if (!folder.valid())
         return ErrnoOr(EIO);
     UniqueFd journal(::openat(folder.get(), kJournalFile,
-                        O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+                              O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     errno = 0;
     if (!journal.valid() || !WriteAll(journal.get(), kHeader) || ::fdatasync(journal.get()) != 0 ||
         ::fsync(folder.get()) != 0) {

@@ -69,7 +69,8 @@ TEST(EnginePaths, AnEngineProgramOthersCouldHaveWrittenIsNotRun) {
         bool runs;
         const char* reason;
     } cases[] = {
-        {"own, 0755", 0755, ::geteuid(), true, "ended"},
+        // It runs and ends at once: the wrapper sees it end, or sees it stop taking commands.
+        {"own, 0755", 0755, ::geteuid(), true, "The search engine "},
         {"own, writable by all", 0777, ::geteuid(), false, "may be changed by other users"},
         {"own, writable by the group", 0775, ::geteuid(), false, "may be changed by other users"},
         {"another user's", 0755, 65534, false, "belongs to another user"},
