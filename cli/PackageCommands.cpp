@@ -43,6 +43,16 @@ int Update(BackendContext& context) {
     nlohmann::json versions = nlohmann::json::object();
     for (const char* key : {"vault", "web", "web_size"})
         versions[key] = result.fields.count(key) ? result.fields.at(key) : "";
+    // A cancel that came once the installer ran: it was not cut, and what it did stands.
+    if (result.code == kDone && CancelRequested()) {
+        context.out.Result(
+            kCancelled,
+            Text(nvxwin::txt::kMsgProcessInterrupted) +
+                "\nThe installer had already started and was let finish: the Vault holds package " +
+                versions["vault"].get<std::string>() + ".",
+            {{"package", versions}});
+        return kCancelled;
+    }
     context.out.Result(result.code,
                        result.code == kDone
                            ? "Package " + versions["vault"].get<std::string>() + " is installed in the Vault."
