@@ -59,7 +59,9 @@ Fields CheckedChanges(const Fields& changes, bool fullEdit, const std::string& c
     if (changes.empty())
         throw Invalid("no option given");
     Fields values;
-    for (const auto& [key, utf8] : changes) {
+    for (const auto& change : changes) {
+        const std::string& key = change.first;
+        const std::string& utf8 = change.second;
         if (std::find_if(std::begin(kOptionKeys), std::end(kOptionKeys),
                          [&](const char* k) { return key == k; }) == std::end(kOptionKeys))
             throw Invalid("\"" + key +
