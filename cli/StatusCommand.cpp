@@ -23,7 +23,7 @@ int Status(BackendContext& context) {
     // The labels the program's windows and tooltips have come in the user's language; the rest
     // are nvx's own.
     std::vector<std::pair<std::string, std::string>> rows = {
-        {Label(nvxwin::txt::kLabelIdentification), value(machine["identification"])},
+        {Label(nvxwin::txt::kLabelIdentification), value(machine["identification_text"])},
         {"Product", value(machine["product"])},
         {"Model", value(machine["model"])},
         {Label(nvxwin::txt::kLabelSerialNumber), value(machine["serial_number"])},

@@ -8,6 +8,7 @@
 #include "nvxwin/vault/INVXVAULTInfo.h"
 #include "nvxwin/vault/INVXWvault.h"
 #include "nvxwin/vault/ToolOutput.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxwin::usecases {
 namespace {
@@ -57,6 +58,9 @@ nlohmann::json LocalBackend::Status() {
     return {
         {"machine",
          {{"identification", system.Identification()},
+          // As the support window shows it: "024841h (HA)" on the notebooks.
+          {"identification_text",
+           FromLatin1(IdentificationText(system.Identification(), IsMeridian(system)))},
           {"product", IdentificationLine("-Dp")},
           {"model", IdentificationLine("-Dm")},
           {"serial_number", FromLatin1(system.SerialNumber())},

@@ -8,6 +8,7 @@
 
 #include "NvxWorld.h"
 #include "nvxcli/Output.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxcli::testing {
 namespace {
@@ -68,6 +69,11 @@ TEST_F(NvxWorld, StatusTicketAndOptionsShowTheDemoMachine) {
     const Outcome human = Nvx({"status"});
     EXPECT_EQ(human.exitCode, 0);
     EXPECT_TRUE(Contains(human.out, "CN20451234")) << human.out;
+    // The identification as the support window shows it on a notebook: the id, "h" and the
+    // characters of its last two pairs.
+    const std::string id = result["machine"]["identification"];
+    EXPECT_EQ(result["machine"]["identification_text"], nvxwin::IdentificationText(id, true));
+    EXPECT_TRUE(Contains(human.out, id + "h (")) << human.out;
 
     // The viewer's text is the ticket file; Save As adds a closing CR LF, relative to where nvx
     // was started (not its private work folder).

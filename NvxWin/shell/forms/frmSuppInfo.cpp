@@ -4,13 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <optional>
 
-#include "nvx/system/Hex.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/state/AppState.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxwin {
 namespace {
@@ -19,18 +18,6 @@ using forms::DialogClientSize;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
-
-bool NotAvailable(const std::string& identification) {
-    const auto text = FindText(txt::kMsgNotAvailable);
-    return text && identification == *text;
-}
-
-std::optional<char> HexCharacter(const std::string& pair) {
-    const auto code = pair.size() == 2 ? nvx::sys::ParseHexBytes(pair) : std::nullopt;
-    if (!code || (*code)[0] == '\0')
-        return std::nullopt;
-    return (*code)[0];
-}
 
 // A read-only, grey field of the support windows, with its label.
 QLineEdit* Row(QWidget* frame, QLabel*& label, const char* labelName, const char* labelTag, const char* name,
@@ -70,24 +57,6 @@ void FixedDialog(QDialog* dialog, const char* name, int twipsWidth, int twipsHei
 
 }  // namespace
 
-std::string PcIdentificationText(const std::string& identification) {
-    return NotAvailable(identification) ? identification : identification + "h";
-}
-
-std::string MeridianIdentificationText(const std::string& identification) {
-    if (NotAvailable(identification))
-        return identification;
-    std::string text = identification + "h (";
-    const size_t n = identification.size();
-    if (n >= 4)
-        if (const auto c = HexCharacter(identification.substr(n - 4, 2)))
-            text += *c;
-    if (n >= 2)
-        if (const auto c = HexCharacter(identification.substr(n - 2, 2)))
-            text += *c;
-    return text + ")";
-}
-
 frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
     FixedDialog(this, "frmSuppInfo", 3828, 2124);
     // The first row keeps below the frame's top line in the taller Japanese and Chinese faces too.
@@ -108,7 +77,7 @@ frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
     LocalizeForm(this);
     const auto system = VaultInfo().VaultSystem();
     system->LoadValues();
-    txtIdentification->setText(forms::FromModel(PcIdentificationText(system->Identification())));
+    txtIdentification->setText(forms::FromModel(IdentificationText(system->Identification(), false)));
     txtSerialNumber->setText(forms::FromModel(system->SerialNumber()));
     txtMonIdentification->setText(forms::FromModel(system->MonitorID()));
     txtMonSerialNumber->setText(forms::FromModel(system->MonitorSN()));
@@ -128,7 +97,7 @@ frmSuppInfoMERIDIAN::frmSuppInfoMERIDIAN(QWidget* parent) : QDialog(parent) {
     LocalizeForm(this);
     const auto system = VaultInfo().VaultSystem();
     system->LoadValues();
-    txtIdentification->setText(forms::FromModel(MeridianIdentificationText(system->Identification())));
+    txtIdentification->setText(forms::FromModel(IdentificationText(system->Identification(), true)));
     txtSerialNumber->setText(forms::FromModel(system->SerialNumber()));
     txtBornDate->setText(forms::FromModel(system->BornDate()));
 }

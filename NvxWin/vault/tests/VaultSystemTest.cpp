@@ -28,6 +28,15 @@ struct VaultSystemTest : ModelWorld {
     }
 };
 
+TEST(IdentificationText, TheNotebooksAddTheCharactersOfTheLastTwoPairs) {
+    EXPECT_EQ(IdentificationText("1A", false), "1Ah");
+    EXPECT_EQ(IdentificationText("024841", true), "024841h (HA)");
+    EXPECT_EQ(IdentificationText("02zz41", true), "02zz41h (A)");
+    EXPECT_EQ(IdentificationText("4", true), "4h ()");
+    EXPECT_EQ(IdentificationText(kNotAvailable, true), kNotAvailable);
+    EXPECT_EQ(IdentificationText(kNotAvailable, false), kNotAvailable);
+}
+
 TEST_F(VaultSystemTest, NotebookIdentificationFromThreeCodes) {
     Notebook(Prints("12045\nH\n", 'H'), Prints("CN20451234\r\nA\r\n", 'A'));
     vault.write("Network.ini", "[VaultConf]\r\nUSE_NET=NO\r\n");  // not read on a notebook

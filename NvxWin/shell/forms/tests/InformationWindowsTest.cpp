@@ -23,15 +23,6 @@ TEST(VersionText, MinorHasTwoDigitsAndRevisionFour) {
     EXPECT_EQ(VersionText(3, 1, 5).toStdString(), "3.01.0005");
 }
 
-TEST(IdentificationText, TheNotebookWindowAddsTheCharactersOfTheLastTwoPairs) {
-    EXPECT_EQ(PcIdentificationText("1A"), "1Ah");
-    EXPECT_EQ(MeridianIdentificationText("024841"), "024841h (HA)");
-    EXPECT_EQ(MeridianIdentificationText("02zz41"), "02zz41h (A)");
-    EXPECT_EQ(MeridianIdentificationText("4"), "4h ()");
-    EXPECT_EQ(MeridianIdentificationText("Not available"), "Not available");
-    EXPECT_EQ(PcIdentificationText("Not available"), "Not available");
-}
-
 TEST_F(ShellWorld, AboutBoxShowsTheProgramsVersionAndTexts) {
     frmAbout about;
     EXPECT_EQ(about.windowTitle().toStdString(), "About Norvex for Windows");

@@ -44,4 +44,10 @@ private:
 // True on the maker's notebooks (SystemType "MERIDIAN").
 bool IsMeridian(const VaultSystem& system);
 
+// The identification as the machine's support window shows it (Vault bytes): "Not available"
+// stays as it is; otherwise the identification and "h", and for the notebooks (`meridian`) also
+// the characters of its last two hexadecimal pairs in parentheses ("024841" gives
+// "024841h (HA)"). A pair that is not hexadecimal, or that is 00, adds no character.
+std::string IdentificationText(const std::string& identification, bool meridian);
+
 }  // namespace nvxwin

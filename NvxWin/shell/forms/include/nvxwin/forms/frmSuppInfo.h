@@ -37,11 +37,4 @@ public:
     QPushButton* OKButton = nullptr;
 };
 
-// The identification field's text (Vault bytes): "Not available" stays as it is; otherwise the
-// identification and "h", and for the notebooks also the characters of its last two hexadecimal
-// pairs in parentheses ("024841" gives "024841h (HA)"). A pair that is not hexadecimal, or that
-// is 00, adds no character.
-std::string PcIdentificationText(const std::string& identification);
-std::string MeridianIdentificationText(const std::string& identification);
-
 }  // namespace nvxwin
