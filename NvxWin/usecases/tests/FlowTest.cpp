@@ -138,8 +138,9 @@ TEST_F(FlowTest, ABIOSUpdateSchedulesOnlyWithEveryYesAndTheFirmwaresPassword) {
         EXPECT_EQ(questions.asked, std::vector<QuestionId>{QuestionId::ConfirmFlash}) << c.name;
         EXPECT_EQ(questions.passwordsAsked, c.passwordsAsked) << c.name;
         EXPECT_FALSE(outcome.scheduled) << c.name;
-        if (c.code == kJobFailed)
+        if (c.code == kJobFailed) {
             EXPECT_EQ(outcome.text, LoadText(txt::kMsgInvalidPassword));
+        }
     }
     ScriptedQuestions euro;
     euro.answers = {{QuestionId::ConfirmFlash, Answer::Yes}};
