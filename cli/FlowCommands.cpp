@@ -19,16 +19,9 @@ void RequireAnswersForOfflineRun(BackendContext& context) {
 }
 
 int ShowOfflineRun(Output& out, const FlowOutcome& outcome) {
-    const nlohmann::json fields = {{"scheduled", outcome.scheduled}, {"restarting", outcome.restarting}};
-    if (outcome.code != kDone) {
-        out.Result(outcome.code, Output::Plain(outcome.text), fields);
-        return outcome.code;
-    }
-    out.Result(kDone,
-               outcome.restarting ? "The update is scheduled; the computer restarts now."
-                                  : "The update is scheduled; it runs at the next start of the computer.",
-               fields);
-    return kDone;
+    out.Result(outcome.code, Output::Plain(outcome.text),
+               {{"scheduled", outcome.scheduled}, {"restarting", outcome.restarting}});
+    return outcome.code;
 }
 
 int ShowVersionInfo(BackendContext& context, nvxwin::usecases::UpdateKind kind, const char* key,

@@ -449,6 +449,24 @@ TEST_F(NvxWorld, TicketRefreshSchedulesAndARestartThatFailsIsReported) {
     EXPECT_TRUE(Contains(failed.err, "could not be restarted")) << failed.err;
 }
 
+// The window's three answers at the terminal: Cancel (the default) schedules nothing, No
+// schedules for the next start, Yes restarts now.
+TEST_F(NvxWorld, TicketRefreshAtATerminalRestartsNowLaterOrNotAtAll) {
+    Build();
+    const std::string before = VaultSnapshot();
+    const Outcome cancel = NvxAtTerminal({"ticket", "refresh"}, "\n");
+    EXPECT_EQ(cancel.exitCode, 5) << cancel.err;
+    EXPECT_TRUE(Contains(cancel.err, "[y/n/C]")) << cancel.err;
+    EXPECT_TRUE(VaultSnapshot() == before) << "a cancel scheduled the refresh";
+    const Outcome later = NvxAtTerminal({"ticket", "refresh"}, "n\n");
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_FALSE(VaultSnapshot() == before) << "not scheduled";
+    EXPECT_EQ(Restarts(), 0);
+    const Outcome now = NvxAtTerminal({"ticket", "refresh"}, "y\n");
+    EXPECT_EQ(now.exitCode, 0) << now.err;
+    EXPECT_EQ(Restarts(), 1);
+}
+
 TEST_F(NvxWorld, ExitCodesForUsageRightsAndAMissingPartition) {
     Build();
     struct Case {

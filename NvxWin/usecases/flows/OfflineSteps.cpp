@@ -5,6 +5,12 @@
 #include "nvxwin/vault/OfflineUpdate.h"
 
 namespace nvxwin::usecases::flows {
+namespace {
+
+constexpr const char* kScheduledForNextStart = "The update is scheduled; it runs at the next start of the computer.";
+constexpr const char* kRestartingNow = "The update is scheduled; the computer restarts now.";
+
+}  // namespace
 
 FlowOutcome Stopped() {
     return {kJobCancelled, LoadText(txt::kMsgProcessInterrupted), false, false, {}};
@@ -22,9 +28,15 @@ FlowOutcome ScheduleAndRestart(Backend& backend, JobEvents& events, OfflineRun r
         return Stopped();
     const JobResult scheduled = backend.ScheduleOfflineRun(run, clearBIOSSettings, password, events);
     FlowOutcome outcome{scheduled.code, scheduled.text, scheduled.code == kJobDone, false, {}};
-    if (!outcome.scheduled || !restart)
+    if (!outcome.scheduled)
         return outcome;
-    // Scheduled: a Ctrl-C from here on only leaves the restart to the user.
+    outcome.text = kScheduledForNextStart;
+    if (!restart)
+        return outcome;
+    // Scheduled: a cancel from here on only leaves the restart to the user.
+    if (events.cancelled())
+        return {kJobCancelled, LoadText(txt::kMsgProcessInterrupted) + "\r\n" + kScheduledForNextStart, true, false,
+                {}};
     const OfflineJob job = run == OfflineRun::BIOSFlash ? OfflineJob::BIOSFlash : OfflineJob::SupportTicket;
     if (!WriteRunOnceEntry(RestartReason(job)))
         return {kJobFailed, RestartFailedText(), true, false, {}};
@@ -36,6 +48,7 @@ FlowOutcome ScheduleAndRestart(Backend& backend, JobEvents& events, OfflineRun r
         return {kJobFailed, refusal.what(), true, false, {}};
     }
     outcome.restarting = true;
+    outcome.text = kRestartingNow;
     return outcome;
 }
 

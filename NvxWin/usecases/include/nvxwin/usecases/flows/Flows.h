@@ -10,7 +10,8 @@
 namespace nvxwin::usecases::flows {
 
 // The end of a flow: `code` as a job's (0 done, 1 failed, 3 not available, 5 cancelled: a No
-// or a Cancel, or JobEvents::cancelled), `text` for the user (empty when done).
+// or a Cancel, or JobEvents::cancelled), `text` for the user: why it failed or stopped, or after
+// an off-line run's schedule what happens next.
 struct FlowOutcome {
     int code = kJobFailed;
     std::string text;
