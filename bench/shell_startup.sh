@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # From the process's start to the main window shown, on a demo Vault, and NvxWin's own peak resident
 # memory, against a bare Qt window's start (bench/qt_window_bench.cpp) in the same rounds.
-# Goal: the splash's 3 s plus at most 300 ms; at most 120 MB.
+# Goal: no round above 3150 ms (the splash's 3 s floor plus 5 %); a peak at most 1.5 times the bare
+# window's.
 #   bench/shell_startup.sh [ROUNDS]
 # The time comes from the program's own clock: with NVXWIN_SHOWN_STAMP=FILE it writes, when the window
 # is first exposed, the nanoseconds since its process started. One Xvfb serves every round, so its
@@ -55,7 +56,9 @@ for ((i = 1; i <= rounds; i++)); do
 done
 mib() { for k in "$@"; do awk -v k="$k" 'BEGIN { printf "%.1f ", k / 1024 }'; done; }
 /usr/bin/python3 bench/record_row.py "start-up to main window" ms --ours "${ours_ms[@]}" \
-    --anchor "bare Qt window" "${bare_ms[@]}" --max 3300 --goal "<= 3300 ms (3 s splash)"
+    --anchor "bare Qt window" "${bare_ms[@]}" --stat worst --max 3150 \
+    --goal "<= 3150 ms every round (3 s splash)"
 # shellcheck disable=SC2046
 /usr/bin/python3 bench/record_row.py "NvxWin peak memory" MiB --ours $(mib "${ours_kib[@]}") \
-    --anchor "bare Qt window" $(mib "${bare_kib[@]}") --max 114.4 --goal "<= 120 MB"
+    --anchor "bare Qt window" $(mib "${bare_kib[@]}") --ratio-max 1.5 \
+    --goal "<= 1.50x a bare Qt window"
