@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # pcident against dmidecode on the same dump of 100 SMBIOS structures: whole-process wall time,
-# median of several runs. pcident must not be slower.
+# median of several runs. pcident -Ds must take at most 0.8 times what dmidecode takes to print
+# one string (-s), the nearest thing dmidecode does.
 #   bench/pcident_vs_dmidecode.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,11 +46,13 @@ for _ in range(runs):
 medians = {name: statistics.median(values) for name, values in times.items()}
 for name, value in medians.items():
     print(f"{name:<48} {value:8.0f} us")
-ok = medians["pcident -Ds"] <= medians["dmidecode --from-dump"]
+anchor = "dmidecode --from-dump -s system-serial-number"
+ratio = medians["pcident -Ds"] / medians[anchor]
+ok = ratio <= 0.80
 record({"measure": "pcident -Ds (100 structures)", "unit": "ms",
         "ours": [t / 1000 for t in times["pcident -Ds"]],
-        "anchor_name": "dmidecode --from-dump -s", "stat": "median", "ratio_max": 1.0, "goal": "<= 1.00x",
-        "anchor": [t / 1000 for t in times["dmidecode --from-dump -s system-serial-number"]]})
-print(f"pcident is {'not slower' if ok else 'SLOWER'} (median of {runs} runs)")
+        "anchor_name": "dmidecode --from-dump -s", "stat": "median", "ratio_max": 0.80, "goal": "<= 0.80x",
+        "anchor": [t / 1000 for t in times[anchor]]})
+print(f"pcident -Ds / dmidecode -s: {ratio:.2f}x (goal <= 0.80x, median of {runs} runs) {'OK' if ok else 'OVER'}")
 sys.exit(0 if ok else 1)
 PY

@@ -3,7 +3,7 @@
 interleaved rounds. A benchmark script calls this when NVX_BENCH_TABLE names a file; the row is
 appended to it as a JSON line, and bench/all prints the table from those lines.
 
-    record_row.py MEASURE UNIT --ours V... [--anchor NAME V...] [--stat median|best]
+    record_row.py MEASURE UNIT --ours V... [--anchor NAME V...] [--stat median|best|worst]
                   [--higher-is-better] [--ratio-max R | --ratio-min R] [--max V] [--goal TEXT]
 """
 import argparse
@@ -26,7 +26,7 @@ def main():
     parser.add_argument("unit")
     parser.add_argument("--ours", nargs="+", type=float, required=True)
     parser.add_argument("--anchor", nargs="+")
-    parser.add_argument("--stat", choices=["median", "best"], default="median")
+    parser.add_argument("--stat", choices=["median", "best", "worst"], default="median")
     parser.add_argument("--higher-is-better", action="store_true")
     parser.add_argument("--ratio-max", type=float)
     parser.add_argument("--ratio-min", type=float)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Processor use of RunAndWait while its child runs: a child that sleeps 3 s must cost the
-# waiting process at most 2 % of one core. Run by hand: bench/runandwait_cpu.sh [SECONDS]
+# waiting process at most 1 % of one core. Run by hand: bench/runandwait_cpu.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/main}

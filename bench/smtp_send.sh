@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sends a 1 MiB support ticket to a loopback SMTP server through the program's mailer and the
-# same message with `curl smtp://`, and compares the times (goal: the mailer within 1.5 times
+# same message with `curl smtp://`, and compares the times (goal: the mailer within 1.2 times
 # curl's). Rounds alternate between the two and the best of each counts, so that other load on
 # the machine weighs on both alike. Builds an optimised driver in build/bench; scratch files go
 # to a temporary folder beside the build, removed at the end.
@@ -67,5 +67,5 @@ printf 'ticket 1 MiB, %d rounds each, %d messages received\n' "$rounds" "$receiv
 printf 'mailer (INVXWSendMail): best %.4f s\n' "$m"
 printf 'curl smtp://:           best %.4f s\n' "$c"
 /usr/bin/python3 bench/record_row.py "mail send 1 MiB" s --ours "${mailer[@]}" \
-    --anchor "curl smtp://" "${curled[@]}" --stat best --ratio-max 1.5 --goal "<= 1.50x"
-awk -v m="$m" -v c="$c" 'BEGIN { r = m / c; printf "ratio mailer/curl: %.2f (goal <= 1.50) %s\n", r, (r <= 1.5 ? "OK" : "OVER") }'
+    --anchor "curl smtp://" "${curled[@]}" --stat best --ratio-max 1.2 --goal "<= 1.20x"
+awk -v m="$m" -v c="$c" 'BEGIN { r = m / c; printf "ratio mailer/curl: %.2f (goal <= 1.20) %s\n", r, (r <= 1.2 ? "OK" : "OVER") }'

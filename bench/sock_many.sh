@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # 1000 sockets through one NvxWinSock control against a loopback server, every event counted,
 # and the processor time of the host while nothing happens (it should be near zero: the pump
-# blocks in poll). Run by hand: bench/sock_many.sh [COUNT] [IDLE_SECONDS]
+# blocks in poll until an event or its deadline, so an idle host makes one pass over the sockets
+# and then sleeps; that one pass is all the idle time costs). Run by hand:
+# bench/sock_many.sh [COUNT] [IDLE_SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/main}

@@ -149,9 +149,11 @@ int main(int argc, char** argv) {
     // Nothing happens now: the sockets are connected and selected, the peer keeps quiet.
     const double idleCpuStart = CpuMs();
     const auto idleStart = Clock::now();
+    // As a host waits (nvxsock-host): until an event or its deadline, with no wake-up between.
+    const auto idleEnd = idleStart + std::chrono::seconds(idleSeconds);
     int passes = 0, dispatched = 0;
-    while (Clock::now() - idleStart < std::chrono::seconds(idleSeconds)) {
-        dispatched += ws::PumpMessages(std::chrono::milliseconds(500));
+    for (auto now = idleStart; now < idleEnd; now = Clock::now()) {
+        dispatched += ws::PumpMessages(std::chrono::ceil<std::chrono::milliseconds>(idleEnd - now));
         ++passes;
     }
     const double idleCpu = CpuMs() - idleCpuStart;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the creation of INVXVAULTInfo on a demo-like Vault of a Meridian notebook, with the real
-# pcident and vidavari reading an SMBIOS fixture dump (goal: under 150 ms, most of it process
+# pcident and vidavari reading an SMBIOS fixture dump (goal: at most 25 ms, most of it process
 # start-up). Builds an optimised copy in build/bench and works in a scratch folder that it removes.
 #   bench/vaultinfo_bench.sh [ROUNDS]
 set -euo pipefail

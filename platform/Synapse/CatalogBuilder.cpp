@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -38,13 +39,42 @@ std::string ReadAll(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A file's bytes, refusing a link or anything else that is not a regular file at the time of
-// reading (the folder may change while it is packed).
-std::string ReadRegularFile(const fs::path& path) {
-    const nvx::files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+// The listed file `name` below the folder held by `root`, opened one component at a time: each
+// folder on the way with O_NOFOLLOW|O_DIRECTORY and the file itself with O_NOFOLLOW, so a folder
+// or file swapped for a link after the listing is refused, never followed. O_NONBLOCK keeps a
+// FIFO swapped in from stalling the open; it is refused as not a regular file.
+nvx::files::UniqueFd OpenListedFile(int root, const fs::path& name) {
+    const std::vector<fs::path> parts(name.begin(), name.end());
+    nvx::files::UniqueFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    for (std::size_t i = 0; folder && i + 1 < parts.size(); ++i) {
+        nvx::files::UniqueFd next(
+            ::openat(folder.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            const int error = errno;
+            throw std::runtime_error("refusing " + name.string() + ": its folder " + parts[i].string() +
+                                     (error == ELOOP || error == ENOTDIR
+                                          ? " is no longer a folder (a link is never followed)"
+                                          : std::string(" cannot be opened: ") + std::strerror(error)));
+        }
+        folder = std::move(next);
+    }
+    nvx::files::UniqueFd file(
+        folder ? ::openat(folder.get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+               : -1);
     struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw std::runtime_error("cannot read " + path.string() + " as a regular file");
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw std::runtime_error("cannot read " + name.string() + " as a regular file");
+    return file;
+}
+
+std::string ArchiveError(archive* a) {
+    const char* reason = archive_error_string(a);
+    return reason ? reason : "unknown error";
+}
+
+// A listed file's bytes (see OpenListedFile).
+std::string ReadListedFile(int root, const fs::path& name) {
+    const nvx::files::UniqueFd fd = OpenListedFile(root, name);
     std::string bytes;
     char buffer[65536];
     ssize_t n;
@@ -52,7 +82,7 @@ std::string ReadRegularFile(const fs::path& path) {
         if (n > 0)
             bytes.append(buffer, static_cast<std::size_t>(n));
     if (n < 0)
-        throw std::runtime_error("cannot read " + path.string());
+        throw std::runtime_error("cannot read " + name.string() + ": " + std::strerror(errno));
     return bytes;
 }
 
@@ -144,7 +174,13 @@ void BuildSignedCatalog(const std::string& folder, const std::string& privateKey
     SignFile((root / "catalog.json").string(), privateKeyPem);
 }
 
-void PackFolder(const std::string& folder, const std::string& archivePath) {
+void PackFolder(const std::string& folder, const std::string& archivePath,
+                const std::function<void()>& listed) {
+    // The folder is held open from before it is listed: every file is then read below the folder
+    // that was listed, even when the name is given to another folder meanwhile.
+    const nvx::files::UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root)
+        throw std::runtime_error("cannot read the folder " + folder + ": " + std::strerror(errno));
     std::vector<fs::path> files;
     // Links are never followed (one could carry any file of this machine into the package), and
     // names come from the folder's own entries, never from resolving a path.
@@ -164,24 +200,33 @@ void PackFolder(const std::string& folder, const std::string& archivePath) {
     if (walkError)
         throw std::runtime_error("cannot read the folder " + folder + ": " + walkError.message());
     std::sort(files.begin(), files.end());
-    std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
-    archive_write_set_format_pax_restricted(a.get());
-    if (archive_write_open_filename(a.get(), archivePath.c_str()) != ARCHIVE_OK)
-        throw std::runtime_error("cannot write " + archivePath);
-    for (const auto& name : files) {
-        const std::string bytes = ReadRegularFile(fs::path(folder) / name);
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                            archive_entry_free);
-        archive_entry_set_pathname(entry.get(), name.generic_string().c_str());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
-        if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
-            archive_write_data(a.get(), bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
+    if (listed)
+        listed();
+    // A failed pack leaves whatever archive was there before, never a torn one.
+    const int error = nvx::files::ReplaceFileWith(archivePath, [&](int fd) {
+        std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
+        archive_write_set_format_pax_restricted(a.get());
+        if (archive_write_open_fd(a.get(), fd) != ARCHIVE_OK)
             throw std::runtime_error("cannot write " + archivePath);
-    }
-    if (archive_write_close(a.get()) != ARCHIVE_OK)
-        throw std::runtime_error("cannot write " + archivePath);
+        for (const auto& name : files) {
+            const std::string bytes = ReadListedFile(root.get(), name);
+            std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                                archive_entry_free);
+            archive_entry_set_pathname(entry.get(), name.generic_string().c_str());
+            archive_entry_set_filetype(entry.get(), AE_IFREG);
+            archive_entry_set_perm(entry.get(), 0644);
+            archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
+            if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
+                archive_write_data(a.get(), bytes.data(), bytes.size()) !=
+                    static_cast<la_ssize_t>(bytes.size()))
+                throw std::runtime_error("cannot write " + archivePath + ": " + ArchiveError(a.get()));
+        }
+        if (archive_write_close(a.get()) != ARCHIVE_OK)
+            throw std::runtime_error("cannot write " + archivePath + ": " + ArchiveError(a.get()));
+        return 0;
+    });
+    if (error != 0)
+        throw std::runtime_error("cannot write " + archivePath + ": " + std::strerror(error));
 }
 
 }  // namespace nvx::synapse

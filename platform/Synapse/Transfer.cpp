@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 namespace nvx::synapse {
 namespace {
@@ -42,6 +43,7 @@ struct Call {
     std::uint64_t maxBytes;
     std::uint64_t received = 0;
     bool tooLarge = false;
+    bool headerBlockEnded = false;  // the last header line was the blank one that ends a block
     std::string sinkFailure;
     // What a callback threw: nothing may unwind through libcurl, so the callback keeps it, ends
     // the transfer, and Fetch reports it.
@@ -79,6 +81,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     return length;
 }
 
+size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
+    const std::string_view line(data, size * count);
+    static_cast<Call*>(user)->headerBlockEnded = line == "\r\n" || line == "\n";
+    return line.size();
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
     auto* call = static_cast<Call*>(user);
     if (call->thrown || (call->options->abort && call->options->abort->load()))
@@ -106,7 +114,7 @@ TransferResult Fetch(const std::string& url, const TransferOptions& options, std
     if (!handle)
         return {TransferOutcome::Failed, "The transfer library cannot start"};
     CURL* curl = handle.get();
-    Call call{&options, &sink, maxBytes, 0, false, {}, {}};
+    Call call{&options, &sink, maxBytes};
     char errorBuffer[CURL_ERROR_SIZE] = "";
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -137,6 +145,8 @@ TransferResult Fetch(const std::string& url, const TransferOptions& options, std
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &call);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &call);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &call);
@@ -156,6 +166,10 @@ TransferResult Fetch(const std::string& url, const TransferOptions& options, std
     std::string text;
     if (call.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         text = "The download of " + url + " is larger than the catalog says";
+    } else if (code == CURLE_OUT_OF_MEMORY && !call.headerBlockEnded && call.received == 0) {
+        // curl gives this code, and "Out of memory", for a header line longer than its buffer.
+        text = "The update server sent a header line longer than " + std::to_string(CURL_MAX_HTTP_HEADER) +
+               " bytes, the most a transfer accepts" + ProxyNote(options) + ", for " + url;
     } else if (code == CURLE_WRITE_ERROR && !call.sinkFailure.empty()) {
         text = call.sinkFailure;
     } else if (code == CURLE_HTTP_RETURNED_ERROR) {

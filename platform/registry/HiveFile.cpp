@@ -98,12 +98,28 @@ Status GuardLockFile(int fd, const std::filesystem::path& folder, const std::fil
     return {};
 }
 
+// Another user who can write the hive's folder could swap in a hive of their own, or plant one
+// that root then reads and rewrites: such a folder is not used at all, as the Vault's is not.
+// A missing folder is fine: the hive is empty, and the first write creates the folder.
+Status GuardFolder(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    const std::filesystem::path shown = folder.empty() ? std::filesystem::path(".") : folder;
+    struct stat info {};
+    if (::stat(shown.c_str(), &info) != 0 || !(info.st_mode & (S_IWGRP | S_IWOTH)))
+        return {};
+    return Failure(ERROR_ACCESS_DENIED, file,
+                   "its folder " + shown.string() +
+                       " can be written by other users, so the hive is not used; let only its owner "
+                       "write the folder (chmod go-w)");
+}
+
 }  // namespace
 
 HiveFile::HiveFile(std::filesystem::path file, std::string rootName, bool privateToUser)
     : file_(std::move(file)), rootName_(std::move(rootName)), private_(privateToUser) {}
 
 Status HiveFile::Load(std::unique_ptr<Key>& root) const {
+    if (auto status = GuardFolder(file_.parent_path(), file_); !status.ok())
+        return status;
     nvx::files::UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
@@ -116,6 +132,8 @@ Status HiveFile::Load(std::unique_ptr<Key>& root) const {
 }
 
 Status HiveFile::Snapshot(std::shared_ptr<const Key>& root) const {
+    if (auto status = GuardFolder(file_.parent_path(), file_); !status.ok())
+        return status;
     nvx::files::UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
@@ -191,9 +209,11 @@ Status HiveFile::Update(const Change& change) const {
         if (error)
             return Failure(CodeForErrno(error.value(), ERROR_CANTWRITE), file_,
                            "its folder cannot be created: " + error.message());
-        if (private_)
-            ::chmod(folder.c_str(), 0700);
+        // Whatever the umask, only the owner writes the folder it made.
+        ::chmod(folder.c_str(), private_ ? 0700 : 0755);
     }
+    if (auto status = GuardFolder(folder, file_); !status.ok())
+        return status;
 
     // Only the hive's owner may hold its lock: a lock file that others can open would let any
     // local user stop every write by holding it.
@@ -248,9 +268,11 @@ void HiveFile::RemoveAbandonedTemporaries() const {
 }
 
 Status HiveFile::Write(const Key& root) const {
+    // The hive keeps its read and write bits; never a set-user-ID, set-group-ID or execute bit,
+    // which a file planted in its place may carry into root's rewrite.
     mode_t mode = private_ ? 0600 : 0644;
     if (struct stat info{}; ::stat(file_.c_str(), &info) == 0)
-        mode = info.st_mode & 07777;
+        mode = info.st_mode & 0666;
 
     // A hive that could not be read back is never written.
     const auto text = FormatRegText(root, rootName_);

@@ -2,6 +2,10 @@
 
 #include "nvx/platform/InvokingUser.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,13 +35,33 @@ std::string ExpandHome(const std::string& value) {
     return std::string(home ? home : "") + value.substr(1);
 }
 
+// The file's bytes; empty when it cannot be read. Plain reads rather than a stream: a stream
+// sets up the C++ locales, which is most of what a small tool like pcident does at start.
+std::string ReadSmallFile(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // "key = value" lines; section headers, comments (# or ;) and lines without "=" are ignored.
 std::map<std::string, std::string> ReadKeyValues(const std::string& path) {
     std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trim(line);
+    const std::string text = ReadSmallFile(path);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
         if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[')
             continue;
         const auto eq = line.find('=');

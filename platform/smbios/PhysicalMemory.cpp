@@ -18,8 +18,8 @@ MemoryImage::MemoryImage(Bytes window, std::uint64_t tableAddress, Bytes table, 
     window_.resize(kScanWindowSize, 0);
 }
 
-std::optional<Bytes> MemoryImage::ScanWindow() {
-    return window_;
+const Bytes* MemoryImage::ScanWindow() {
+    return &window_;
 }
 
 Bytes MemoryImage::Read(std::uint64_t address, std::size_t length) {
@@ -57,34 +57,38 @@ FileMemory::~FileMemory() = default;
 
 namespace {
 
-// Reads up to `length` bytes at `offset`, stopping early at the end of the file or on an error.
-Bytes ReadAt(int fd, std::uint64_t offset, std::size_t length) {
-    Bytes bytes(length);
+// Reads up to `length` bytes at `offset` into `data`, stopping early at the end of the file or on
+// an error; the count read.
+std::size_t ReadInto(int fd, std::uint64_t offset, std::uint8_t* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
     }
-    bytes.resize(done);
+    return done;
+}
+
+Bytes ReadAt(int fd, std::uint64_t offset, std::size_t length) {
+    Bytes bytes(length);
+    bytes.resize(ReadInto(fd, offset, bytes.data(), length));
     return bytes;
 }
 
 }  // namespace
 
-std::optional<Bytes> FileMemory::ScanWindow() {
+const Bytes* FileMemory::ScanWindow() {
     if (!window_) {
-        Bytes window = ReadAt(fd_.get(), windowOffset_, kScanWindowSize);
-        if (window.empty())
-            return std::nullopt;
-        window.resize(kScanWindowSize, 0);  // a short dump file: the rest of the window reads as zero
+        // A short dump file: the rest of the window reads as zero.
+        Bytes window(kScanWindowSize, 0);
+        if (ReadInto(fd_.get(), windowOffset_, window.data(), window.size()) == 0)
+            return nullptr;
         window_ = std::move(window);
     }
-    return window_;
+    return &*window_;
 }
 
 Bytes FileMemory::Read(std::uint64_t address, std::size_t length) {

@@ -11,6 +11,7 @@ Faults, per request path:
   break:N      announce the whole length, send N bytes, then drop the connection
   stall:N      send N bytes, then send nothing more (the connection stays open)
   status:CODE  answer with that HTTP status and no body
+  header:N     answer with a header line of N bytes, then the file
 --proxy: requests in absolute form ("GET http://host:port/path") are forwarded to their server
 (forward) or answered 403 Forbidden (refuse). --log appends one line per request:
 "<method> <target>", so a test can see which way a request went. Runs until killed.
@@ -55,11 +56,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(404)
         size = target.stat().st_size
         self.send_response(200)
+        if fault and fault[0] == "header":
+            self.send_header("X-Long", "a" * (int(fault[1]) - len("X-Long: ")))
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(size))
         self.end_headers()
         with open(target, "rb") as body:
-            if not fault:
+            if not fault or fault[0] == "header":
                 self.wfile.flush()
                 self.connection.sendfile(body)
             elif fault[0] == "slow":
@@ -127,7 +130,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def parse_fault(text):
     path, _, kind = text.partition("=")
     name, _, arg = kind.partition(":")
-    if name not in ("slow", "break", "stall", "status"):
+    if name not in ("slow", "break", "stall", "status", "header"):
         raise argparse.ArgumentTypeError(f"unknown fault {name}")
     return path, (name, arg)
 

@@ -7,7 +7,8 @@
 namespace nvxwin::usecases::flows {
 namespace {
 
-constexpr const char* kScheduledForNextStart = "The update is scheduled; it runs at the next start of the computer.";
+constexpr const char* kScheduledForNextStart =
+    "The update is scheduled; it runs at the next start of the computer.";
 constexpr const char* kRestartingNow = "The update is scheduled; the computer restarts now.";
 
 }  // namespace
@@ -35,7 +36,10 @@ FlowOutcome ScheduleAndRestart(Backend& backend, JobEvents& events, OfflineRun r
         return outcome;
     // Scheduled: a cancel from here on only leaves the restart to the user.
     if (events.cancelled())
-        return {kJobCancelled, LoadText(txt::kMsgProcessInterrupted) + "\r\n" + kScheduledForNextStart, true, false,
+        return {kJobCancelled,
+                LoadText(txt::kMsgProcessInterrupted) + "\r\n" + kScheduledForNextStart,
+                true,
+                false,
                 {}};
     const OfflineJob job = run == OfflineRun::BIOSFlash ? OfflineJob::BIOSFlash : OfflineJob::SupportTicket;
     if (!WriteRunOnceEntry(RestartReason(job)))

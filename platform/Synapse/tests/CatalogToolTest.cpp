@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "nvx/synapse/CatalogBuilder.h"
 #include "nvx/synapse/PackageArchive.h"
 #include "nvx/system/Paths.h"
 #include "nvx/test/TempDir.h"
@@ -158,4 +159,50 @@ TEST_F(CatalogTool, PackRefusesLinksAndAnythingButFilesAndFolders) {
         fs::remove(dir / "package/FIFO");
         EXPECT_EQ(nvx::test::FolderSnapshot(dir / "package"), before);
     }
+}
+
+// A folder or file swapped for a link after the listing, before its file is read, once packed the
+// link's target (a root-only private key). The swap happens at that very point.
+TEST_F(CatalogTool, PackRefusesALinkSwappedInAfterTheListing) {
+    dir.write("private/QMDIAG.EXE", "private key");
+    dir.write("private/readme.txt", "private key");
+    const struct {
+        const char* swapped;  // below the package folder
+        const char* target;   // below the test folder
+        const char* reason;
+    } cases[] = {
+        {"DIAG", "private", "refusing DIAG/QMDIAG.EXE: its folder DIAG is no longer a folder"},
+        {"readme.txt", "private/readme.txt", "cannot read readme.txt as a regular file"},
+    };
+    for (const auto& c : cases) {
+        nvx::test::TempDir package;
+        package.write("DIAG/QMDIAG.EXE", "diag");
+        package.write("readme.txt", "readme");
+        const std::string archive = (dir / "out.tar").string();
+        nvx::test::WriteFile(archive, "the archive packed before");
+        const auto swap = [&] {
+            fs::rename(package / c.swapped, package / "moved");
+            fs::create_symlink(dir / c.target, package / c.swapped);
+        };
+        try {
+            nvx::synapse::PackFolder(package.path().string(), archive, swap);
+            ADD_FAILURE() << c.swapped << " was followed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(nvx::test::ReadFile(archive), "the archive packed before");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 5) << "a temporary was left";
+    }
+
+    // The packed folder's own name swapped for a link: its files are still read below the folder
+    // that was listed.
+    dir.write("package/readme.txt", "readme");
+    const auto swapRoot = [&] {
+        fs::rename(dir / "package", dir / "listed");
+        fs::create_directory_symlink(dir / "private", dir / "package");
+    };
+    nvx::synapse::PackFolder((dir / "package").string(), (dir / "root.tar").string(), swapRoot);
+    const auto contents = nvx::synapse::InspectPackage((dir / "root.tar").string());
+    ASSERT_EQ(contents.files.size(), 1u);
+    EXPECT_EQ(contents.files[0].size, 6u);
 }

@@ -57,5 +57,28 @@ TEST_F(Transfer, AProgressReportThatThrowsEndsTheTransferWithItsReason) {
               TransferOutcome::Done);
 }
 
+// curl ends a transfer with "Out of memory" when a header line outgrows its buffer; the user is
+// told what the server did instead. A line just within the buffer still goes through.
+TEST_F(Transfer, AnOversizedHeaderLineIsReportedAsSuch) {
+    test::WriteFile(dir / "public" / "small.bin", "image");
+    test::PeerProcess faulty({"/usr/bin/python3", test::PeersFolder() + "/http_peer.py",
+                              (dir / "public").string(), "--fault", "/long.bin=header:200000", "--fault",
+                              "/within.bin=header:90000"});
+    const std::string base = "http://127.0.0.1:" + std::to_string(faulty.port());
+    std::filesystem::copy_file(dir / "public" / "small.bin", dir / "public" / "long.bin");
+    std::filesystem::copy_file(dir / "public" / "small.bin", dir / "public" / "within.bin");
+    const auto fetch = [&](const std::string& path) {
+        return Fetch(base + path, {}, 1024, [](std::string_view, std::string&) { return true; });
+    };
+
+    const TransferResult refused = fetch("/long.bin");
+    EXPECT_EQ(refused.outcome, TransferOutcome::Failed);
+    EXPECT_EQ(refused.error,
+              "The update server sent a header line longer than 102400 bytes, the most a "
+              "transfer accepts, for " +
+                  base + "/long.bin");
+    EXPECT_EQ(fetch("/within.bin").outcome, TransferOutcome::Done);
+}
+
 }  // namespace
 }  // namespace nvx::synapse

@@ -178,3 +178,47 @@ TEST(HiveFile, SnapshotsAreKeptWhileTheFileIsUnchanged) {
     EXPECT_NE(third, first);
     EXPECT_EQ(third->FindSubKey("Software")->FindValue("A")->data, std::string("2") + '\0');
 }
+
+// Another user who can write the folder could swap the hive for their own, or plant a file that
+// root's rewrite then keeps: the hive is neither read nor written there.
+TEST(HiveFile, AFolderOtherUsersCanWriteIsRefused) {
+    for (const mode_t folderMode : {0775, 0757, 01777}) {
+        TempDir dir;
+        const auto hive = MachineHive(dir);
+        const auto path = dir.write("hives/HKLM.reg", std::string(kRegHeader) + "\n\n");
+        ASSERT_EQ(::chmod((dir / "hives").c_str(), folderMode), 0);
+
+        std::unique_ptr<Key> root;
+        auto status = hive.Load(root);
+        EXPECT_EQ(status.code, ERROR_ACCESS_DENIED) << std::oct << folderMode;
+        EXPECT_NE(status.message.find((dir / "hives").string() + " can be written by other users"),
+                  std::string::npos)
+            << status.message;
+        std::shared_ptr<const Key> snapshot;
+        EXPECT_EQ(hive.Snapshot(snapshot).code, ERROR_ACCESS_DENIED);
+        EXPECT_EQ(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).code,
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(ReadFile(path), std::string(kRegHeader) + "\n\n");
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".lock"));
+
+        ASSERT_EQ(::chmod((dir / "hives").c_str(), 0755), 0);  // once only its owner can write it
+        EXPECT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); }).ok());
+    }
+}
+
+TEST(HiveFile, RewritesKeepNoSetIdOrExecuteBitsAndNewFoldersIgnoreTheUmask) {
+    TempDir dir;
+    const auto hive = MachineHive(dir);
+    const mode_t umaskBefore = ::umask(0);
+    const auto status = hive.Update([](Key& r, bool& m) { return SetText(r, "A", "1", m); });
+    ::umask(umaskBefore);
+    ASSERT_TRUE(status.ok()) << status.message;
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "hives").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+
+    ASSERT_EQ(::chmod(hive.Path().c_str(), 06755), 0);  // a planted set-user-ID file in its place
+    ASSERT_TRUE(hive.Update([](Key& r, bool& m) { return SetText(r, "B", "2", m); }).ok());
+    ASSERT_EQ(::stat(hive.Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}

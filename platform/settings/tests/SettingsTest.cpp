@@ -29,9 +29,10 @@ TEST(Settings, DefaultsWhenFileIsMissing) {
 
 TEST(Settings, FileValuesAndEnvironmentOverride) {
     TempDir dir;
-    const auto ini = dir.write("platform.ini",
-                               "# comment\n[platform]\nvault = /srv/vault\r\nsmbios=/tmp/dump.bin\n"
-                               "junk line\nrestart_command = /usr/local/bin/recorder --now\n");
+    const auto ini =
+        dir.write("platform.ini",
+                  "# comment\n[platform]\nvault = /srv/vault\r\nsmbios=/tmp/dump.bin\n"
+                  "junk line\nrestart_command = /usr/local/bin/recorder --now");  // no line end at the end
     ScopedEnv file("NVX_PLATFORM_INI", ini.string());
     ScopedEnv vault("NVX_VAULT", std::nullopt);
     ScopedEnv smbios("NVX_SMBIOS", "/other/dump.bin");

@@ -2,6 +2,7 @@
 // Making what an update server offers: a signed catalog from a manifest, and package archives.
 // Used by the nvx-catalog tool, the tests and the demo.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ void BuildSignedCatalog(const std::string& folder, const std::string& privateKey
 void SignFile(const std::string& file, const std::string& privateKeyPem);
 
 // A package archive (PackageArchive.h) of every regular file below `folder`, in name order.
-void PackFolder(const std::string& folder, const std::string& archivePath);
+// Links are refused, also one swapped in for a folder or file after the listing. `listed` runs
+// once the folder is listed and before any file is read (tests change the folder there).
+void PackFolder(const std::string& folder, const std::string& archivePath,
+                const std::function<void()>& listed = {});
 
 }  // namespace nvx::synapse

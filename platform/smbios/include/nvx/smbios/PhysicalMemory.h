@@ -23,8 +23,9 @@ class PhysicalMemory {
 public:
     virtual ~PhysicalMemory() = default;
 
-    // The kScanWindowSize bytes at kScanWindowAddress; nothing when they cannot be read.
-    virtual std::optional<Bytes> ScanWindow() = 0;
+    // The kScanWindowSize bytes at kScanWindowAddress, kept by the source while it lives (read
+    // once, never copied: callers only look); null when they cannot be read.
+    virtual const Bytes* ScanWindow() = 0;
 
     // Up to `length` bytes at physical `address`: fewer when the source ends sooner, none when the
     // range cannot be read at all.
@@ -40,7 +41,7 @@ class MemoryImage : public PhysicalMemory {
 public:
     MemoryImage(Bytes window, std::uint64_t tableAddress, Bytes table, std::string description);
 
-    std::optional<Bytes> ScanWindow() override;
+    const Bytes* ScanWindow() override;
     Bytes Read(std::uint64_t address, std::size_t length) override;
     std::string Describe() const override { return description_; }
 
@@ -55,7 +56,7 @@ private:
 class NoMemory : public PhysicalMemory {
 public:
     explicit NoMemory(std::string why) : why_(std::move(why)) {}
-    std::optional<Bytes> ScanWindow() override { return std::nullopt; }
+    const Bytes* ScanWindow() override { return nullptr; }
     Bytes Read(std::uint64_t, std::size_t) override { return {}; }
     std::string Describe() const override { return why_; }
 
@@ -79,7 +80,7 @@ public:
                                             std::string description, bool deviceToo = false);
     ~FileMemory() override;
 
-    std::optional<Bytes> ScanWindow() override;
+    const Bytes* ScanWindow() override;
     Bytes Read(std::uint64_t address, std::size_t length) override;
     std::string Describe() const override { return description_; }
 
