@@ -12,6 +12,7 @@
 #include <string>
 
 #include "nvx/platform/Settings.h"
+#include "nvx/system/Latin1.h"
 #include "nvx/wsp/BiosPasswordStore.h"
 #include "nvx/wsp/NvxWSp.h"
 
@@ -98,7 +99,14 @@ int main(int argc, char** argv) {
     const auto password = ReadPassword(option == "--set");
     if (!password)
         return 1;
-    const std::string hash = nvx::wsp::HashBiosPassword(*password);
+    // The firmware takes Latin-1: "ä" typed at a UTF-8 terminal is the one byte E4 there, as
+    // the program's windows and nvx hand it over.
+    std::string firmwareBytes;
+    if (!nvx::sys::ToLatin1(*password, firmwareBytes))
+        return Fail(
+            "the password holds a character the firmware does not take: only Latin-1 characters "
+            "(such as a-z, digits, ä, é, ß) can be part of it; nothing was changed");
+    const std::string hash = nvx::wsp::HashBiosPassword(firmwareBytes);
     if (hash.empty())
         return Fail("cannot hash the password");
     if (option.empty()) {

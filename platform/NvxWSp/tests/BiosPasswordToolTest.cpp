@@ -119,6 +119,20 @@ TEST_F(BiosPasswordTool, SetsTheHashFromStandardInputAndRefusesAnEmptyPassword) 
     EXPECT_EQ(RunPiped("--sett", "x\n").exitCode, 2);
 }
 
+TEST_F(BiosPasswordTool, AnUmlautTypedInUtf8IsTheFirmwaresLatin1Byte) {
+    const ToolRun set = RunPiped("--set", "P\xc3\xa4ss 1\n");
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    EXPECT_EQ(nvx::wsp::preBoot("P\xe4ss 1"), -1);  // the firmware's check takes the Latin-1 bytes
+    EXPECT_NE(nvx::wsp::preBoot("P\xc3\xa4ss 1"), -1);
+
+    // Beyond Latin-1 the firmware cannot take it: refused, the stored password stays.
+    const std::string stored = nvx::test::ReadFile(File());
+    const ToolRun euro = RunPiped("--set", "\xe2\x82\xac 1\n");
+    EXPECT_EQ(euro.exitCode, 1);
+    EXPECT_NE(euro.output.find("only Latin-1 characters"), std::string::npos) << euro.output;
+    EXPECT_EQ(nvx::test::ReadFile(File()), stored);
+}
+
 TEST_F(BiosPasswordTool, NothingTypedAtATerminalIsShown) {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "nvx/system/Latin1.h"
+
 namespace nvxwin {
 
 // Upper case as the ANSI code page has it: a-z and the accented small letters of code page 1252;
@@ -12,9 +14,8 @@ std::string UCase(std::string_view text);
 // Whether two texts are equal once upper-cased.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
-// UTF-8 <-> the Vault's single-byte text, where a user's text comes in or goes out. ToLatin1 fails
-// (false) on a character beyond Latin-1 or on broken UTF-8.
-bool ToLatin1(std::string_view utf8, std::string& latin1);
-std::string FromLatin1(std::string_view latin1);
+// UTF-8 <-> the Vault's single-byte text, where a user's text comes in or goes out.
+using nvx::sys::FromLatin1;
+using nvx::sys::ToLatin1;
 
 }  // namespace nvxwin
