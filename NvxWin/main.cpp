@@ -36,11 +36,12 @@ int main(int argc, char** argv) {
     const auto screenshots = nvxwin::ScreenshotMode::FromEnvironment();
 
     nvxwin::StampWhenShown("frmMain");
-    nvxwin::frmMain* main = nvxwin::Main(argumentText);
-    int result = 0;
-    if (main) {
+    const nvxwin::StartUp start = nvxwin::Main(argumentText);
+    // A refused or cancelled start ends with its own code, so that a launcher can tell.
+    int result = start.exitCode;
+    if (start.main) {
         if (screenshots)
-            screenshots->TakeWhenShown(*main);
+            screenshots->TakeWhenShown(*start.main);
         result = QApplication::exec();
         if (screenshots && result == 0)
             result = screenshots->ExitCode();

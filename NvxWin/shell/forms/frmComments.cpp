@@ -11,11 +11,13 @@
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/forms/StatusFields.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/CommentRules.h"
+#include "nvxwin/vault/SupportTicketText.h"
 
 namespace nvxwin {
 namespace {
@@ -30,6 +32,15 @@ QString FieldText(const QWidget* field) {
         return line->text();
     return static_cast<const QPlainTextEdit*>(field)->toPlainText();
 }
+
+QString FromTicket(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// The question after a refused save, in English like the service's reason it follows.
+constexpr const char* kReloadQuestion =
+    "Show the comments as they are saved now? Yes replaces what you typed here; No keeps it in "
+    "this window so that you can copy it first.";
 
 }  // namespace
 
@@ -109,14 +120,20 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
 
     // Load.
     LocalizeForm(this);
-    const auto ticket = VaultInfo().VaultSupportTicket();
-    ticket->LoadValues();
-    txtOS->setText(forms::FromVault(ticket->OperatingSystem()));
-    txtApplications->setPlainText(forms::FromVault(ticket->ApplicationsUsed()));
-    txtComponents->setPlainText(forms::FromVault(ticket->ComponentsNotDetected()));
-    txtOtherComments->setPlainText(forms::FromVault(ticket->OtherComments()));
-    txtSymptoms->setPlainText(forms::FromVault(ticket->Symptom()));
-    txtWhen->setPlainText(forms::FromVault(ticket->WhenOccurs()));
+    LoadTicket();
+}
+
+void frmComments::LoadTicket() {
+    const auto ticket = TheBackend().Ticket();
+    SupportTicketPieces pieces;
+    CutSupportTicket(ticket.value, pieces);
+    txtOS->setText(FromTicket(pieces.OperatingSystem));
+    txtApplications->setPlainText(FromTicket(pieces.ApplicationsUsed));
+    txtComponents->setPlainText(FromTicket(pieces.ComponentsNotDetected));
+    txtOtherComments->setPlainText(FromTicket(pieces.OtherComments));
+    txtSymptoms->setPlainText(FromTicket(pieces.Symptom));
+    txtWhen->setPlainText(FromTicket(pieces.WhenOccurs));
+    version_ = ticket.version;
 }
 
 void frmComments::AddInputRules(QWidget* field, int maxLength) {
@@ -163,23 +180,46 @@ void frmComments::cmdOk_Click() {
         ui::Ui().MsgBox("Invalid data!", ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
         return;
     }
-    const auto ticket = VaultInfo().VaultSupportTicket();
-    ticket->OperatingSystem(forms::ToVault(txtOS->text()));
-    ticket->ApplicationsUsed(forms::ToVaultLines(txtApplications->toPlainText()));
-    ticket->ComponentsNotDetected(forms::ToVaultLines(txtComponents->toPlainText()));
-    ticket->OtherComments(forms::ToVaultLines(txtOtherComments->toPlainText()));
-    ticket->Symptom(forms::ToVaultLines(txtSymptoms->toPlainText()));
-    ticket->WhenOccurs(forms::ToVaultLines(txtWhen->toPlainText()));
-    // A save that failed keeps the window open with what the user typed, so nothing is lost:
-    // the user can free room in the Vault and press OK again, or copy the text out.
-    if (!ticket->SaveValues()) {
-        forms::ErrorBox(ticket->LastError());
+    const usecases::Fields fields = {
+        {"os", txtOS->text().toStdString()},
+        {"applications", txtApplications->toPlainText().toStdString()},
+        {"components", txtComponents->toPlainText().toStdString()},
+        {"other", txtOtherComments->toPlainText().toStdString()},
+        {"symptom", txtSymptoms->toPlainText().toStdString()},
+        {"occurs", txtWhen->toPlainText().toStdString()},
+    };
+    // A save that was refused keeps the window open with what the user typed, so nothing is
+    // lost: the user can free room in the Vault and press OK again, or copy the text out.
+    try {
+        version_ = TheBackend().SaveComments(fields, version_);
+    } catch (const usecases::Refusal& refusal) {
+        if (refusal.kind == usecases::RefusalKind::Changed)
+            OfferReload(forms::RefusalText(refusal));
+        else
+            forms::ErrorBox(forms::RefusalText(refusal));
         return;
     }
-    ticket->LoadValues();
-    if (frmMain* main = MainForm(); main && main->View())
-        main->View()->SetTicketText(ticket->SupportTicket());
+    if (frmMain* main = MainForm(); main && main->View()) {
+        try {
+            main->View()->SetTicketText(forms::TicketBytes(TheBackend().Ticket()));
+        } catch (const usecases::Refusal&) {
+            // the comments are saved; the viewer shows the ticket as it was until it is reopened
+        }
+    }
     accept();
+}
+
+void frmComments::OfferReload(const std::string& why) {
+    const int answer = ui::Ui().MsgBox(why + "\r\n\r\n" + kReloadQuestion,
+                                       ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
+                                       LoadText(txt::kTitleError));
+    if (answer != ui::vbYes)
+        return;
+    try {
+        LoadTicket();
+    } catch (const usecases::Refusal& refusal) {
+        forms::ErrorBox(forms::RefusalText(refusal));
+    }
 }
 
 void frmComments::cmdCancel_Click() {

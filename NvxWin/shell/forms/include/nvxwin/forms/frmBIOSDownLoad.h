@@ -23,7 +23,6 @@ public:
     bool bGetNvx = false;      // the diagnostics package, not the BIOS
     bool ActionCanceled = false;
     bool CannotDownload = false;
-    std::string NvxUpdateCommandLine;
     std::string Action;  // the action word that was run
 
     QGroupBox *Frame1 = nullptr, *Frame2 = nullptr;

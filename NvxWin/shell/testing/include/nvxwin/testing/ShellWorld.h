@@ -1,8 +1,9 @@
 #pragma once
 // What the window tests share: a QApplication (offscreen), a private world (the demo Vault,
 // hives, an SMBIOS dump of a notebook of the maker, a working folder, a folder for the
-// instance lock), the scripted UI seam answering every question, and a fake system-support
-// library that says "administrator" and records restarts.
+// instance lock, no system bus), the in-process backend on that world, the scripted UI seam
+// answering every question, and a fake system-support library that says "administrator" and
+// records restarts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,8 +20,10 @@
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/state/AppState.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/ScriptedUi.h"
+#include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxwin::testing {
 
@@ -71,6 +74,8 @@ struct ShellWorld : ::testing::Test {
     nvx::test::ScopedEnv locale{"LC_ALL", std::nullopt};
     nvx::test::ScopedEnv messages{"LC_MESSAGES", std::nullopt};
     nvx::test::ScopedEnv lang{"LANG", "C"};
+    // No system bus: the program runs its backend in this process, as root does without one.
+    nvx::test::ScopedEnv systemBus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()};
     fs::path work = dir / "work";
     bool made = fs::create_directories(work) && fs::create_directories(dir / "tmp") &&
                 fs::create_directories(dir / "run");
@@ -81,6 +86,7 @@ struct ShellWorld : ::testing::Test {
     ShellWorld() {
         ui::SetUi(ui);
         nvx::wsp::SetBoundLibrary(wsp);
+        SetBackend(std::make_shared<usecases::LocalBackend>());
         SetLanguageIndex(kEnglish);
         // Identification 02 48 41: a notebook of the maker with platform characters H and A.
         Machine(nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion,
@@ -88,7 +94,8 @@ struct ShellWorld : ::testing::Test {
     }
     ~ShellWorld() override {
         ReleaseVaultInfo();
-        SetReadmeFile(nullptr);
+        SetBackend(nullptr);
+        ForgetWebVersions();
         forms::SetModalHook({});
         frmOptions::ResetFullEditFlag();
         nvx::wsp::ResetBoundLibrary();
