@@ -36,12 +36,12 @@ int main(int argc, char** argv) {
     const auto screenshots = nvxwin::ScreenshotMode::FromEnvironment();
 
     nvxwin::StampWhenShown("frmMain");
-    const nvxwin::StartUp start = nvxwin::Main(argumentText);
     // A refused or cancelled start ends with its own code, so that a launcher can tell.
-    int result = start.exitCode;
-    if (start.main) {
+    int result = 0;
+    nvxwin::frmMain* main = nvxwin::Main(argumentText, result);
+    if (main) {
         if (screenshots)
-            screenshots->TakeWhenShown(*start.main);
+            screenshots->TakeWhenShown(*main);
         result = QApplication::exec();
         if (screenshots && result == 0)
             result = screenshots->ExitCode();

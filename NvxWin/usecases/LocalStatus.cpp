@@ -107,7 +107,7 @@ nlohmann::json LocalBackend::Status() {
          {{"identification", system.Identification()},
           // As the support window shows it: "024841h (HA)" on the notebooks.
           {"identification_text",
-           FromLatin1(IdentificationText(system.Identification(), IsMeridian(system)))},
+           ModelText(IdentificationText(system.Identification(), IsMeridian(system)))},
           {"product", IdentificationLine("-Dp")},
           {"model", IdentificationLine("-Dm")},
           {"serial_number", ModelText(system.SerialNumber())},

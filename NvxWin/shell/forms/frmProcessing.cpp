@@ -146,8 +146,9 @@ void frmProcessing::RunTransfer() {
         ReportCancel();
     } else if (result.code != usecases::kJobDone) {
         // A failed installer is no failed download: its own message, in an error box.
-        if (Action == "DWLDNVX" && result.text.rfind(LoadText(txt::kTitleUpdateFailed), 0) == 0) {
-            forms::ErrorBox(result.text);
+        if (const std::string failed = LoadText(txt::kTitleUpdateFailed);
+            Action == "DWLDNVX" && result.text.rfind(failed + "\n", 0) == 0) {
+            forms::ErrorBox(failed + "\r\n" + result.text.substr(failed.size() + 1));
         } else {
             CannotDownload = true;
             ReportFailure(result.text);

@@ -47,11 +47,12 @@ std::string EnglishText(long number) {
 }
 
 // The error box of a refused start, in the user's language: `text` is the refusal's whole text.
-StartUp Refuse(const std::string& text, int exitCode) {
+frmMain* Refuse(const std::string& text, int code, int& exitCode) {
     ui::Ui().MsgBox(text, ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
     InstanceLock().reset();
     SetBackend(nullptr);
-    return {nullptr, exitCode};
+    exitCode = code;
+    return nullptr;
 }
 
 int ExitCodeOf(usecases::RefusalKind kind) {
@@ -85,10 +86,16 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-StartUp Main(const std::string& argumentText) {
+frmMain* Main(const std::string& argumentText) {
+    int ignored = 0;
+    return Main(argumentText, ignored);
+}
+
+frmMain* Main(const std::string& argumentText, int& exitCode) {
+    exitCode = kStartQuiet;
     auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
     if (lock->PreviousInstance())
-        return {nullptr, kStartQuiet};  // silently: the running one is not disturbed
+        return nullptr;  // silently: the running one is not disturbed
     InstanceLock() = std::move(lock);
 
     // The refusals speak the user's language: the program runs as the user, with the user's locale.
@@ -97,14 +104,14 @@ StartUp Main(const std::string& argumentText) {
     const nvxservice::BackendWay way = nvxservice::ChooseBackendWay();
     if (way == nvxservice::BackendWay::None)
         return Refuse(LoadText(txt::kMsgMustBeAdministrator) + "\r\n\r\n" + nvxservice::NoServiceReason("NvxWin"),
-                      kStartRefused);
+                      kStartRefused, exitCode);
     nlohmann::json status;
     try {
         SetBackend(OpenBackend(way));
         // The first read: polkit's answer, and the reason a Vault cannot be used.
         status = TheBackend().Status();
     } catch (const usecases::Refusal& refusal) {
-        return Refuse(refusal.what(), ExitCodeOf(refusal.kind));
+        return Refuse(refusal.what(), ExitCodeOf(refusal.kind), exitCode);
     }
 
     auto* splash = new frmSplash;
@@ -128,7 +135,7 @@ StartUp Main(const std::string& argumentText) {
 
     if (Upper(argumentText) == "VIEWST")
         main->ShowST();
-    return {main, kStartQuiet};
+    return main;
 }
 
 std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {

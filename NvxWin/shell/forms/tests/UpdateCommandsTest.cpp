@@ -459,7 +459,7 @@ TEST_F(UpdateCommands, NotebookSupportTicketUpdateChecksThePasswordFirst) {
 
 TEST_F(UpdateCommands, InfoCommandsAskToConnectAndShowTheirWindowEitherWay) {
     Load();
-    VaultInfo().VaultBIOS()->WebVersion("HA.M1.15");
+    RememberWebVersions(usecases::UpdateKind::BIOS, {{"web", "HA.M1.15"}});
     struct Case {
         const char* name;
         std::function<void()> click;

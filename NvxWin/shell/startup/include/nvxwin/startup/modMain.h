@@ -18,15 +18,13 @@ inline constexpr int kStartFailed = 1;       // the backend failed (the reason w
 inline constexpr int kStartRefused = 4;      // polkit said no or was cancelled, or no service and not root
 inline constexpr int kStartNoPartition = 6;  // no usable utility partition
 
-struct StartUp {
-    frmMain* main = nullptr;  // shown, when the program goes on in it
-    int exitCode = kStartQuiet;
-};
-
 // Runs the start-up with the program's argument text: the instance lock, the backend (the
 // service on the system bus; as root without one, this process), its first read of the status,
-// which is where polkit asks for the password, then the windows. Needs a QApplication.
-StartUp Main(const std::string& argumentText);
+// which is where polkit asks for the password, then the windows. Gives the main window, shown,
+// when the program goes on in it; null when another instance runs or the start was refused, and
+// `exitCode` is then the program's. Needs a QApplication.
+frmMain* Main(const std::string& argumentText, int& exitCode);
+frmMain* Main(const std::string& argumentText);  // the exit code left out
 
 // The first step, before Main: the termination handlers, the settings file pinned (see
 // nvx::platform::PinSettingsFile) and the private working folder. When the settings file cannot
