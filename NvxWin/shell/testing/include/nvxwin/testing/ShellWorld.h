@@ -1,7 +1,7 @@
 #pragma once
 // What the window tests share: a QApplication (offscreen), a private world (the demo Vault,
 // hives, an SMBIOS dump of a notebook of the maker, a working folder, a folder for the
-// instance lock, no system bus), the in-process backend on that world, the scripted UI seam
+// instance lock; the tests' system bus has no service), the in-process backend on that world, the scripted UI seam
 // answering every question, and a fake system-support library that says "administrator" and
 // records restarts.
 #include <gtest/gtest.h>
@@ -74,8 +74,6 @@ struct ShellWorld : ::testing::Test {
     nvx::test::ScopedEnv locale{"LC_ALL", std::nullopt};
     nvx::test::ScopedEnv messages{"LC_MESSAGES", std::nullopt};
     nvx::test::ScopedEnv lang{"LANG", "C"};
-    // No system bus: the program runs its backend in this process, as root does without one.
-    nvx::test::ScopedEnv systemBus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()};
     fs::path work = dir / "work";
     bool made = fs::create_directories(work) && fs::create_directories(dir / "tmp") &&
                 fs::create_directories(dir / "run");
