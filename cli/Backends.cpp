@@ -88,7 +88,8 @@ std::unique_ptr<BackendSession> OpenBackend(const std::function<void()>& checkMa
         return std::make_unique<ServiceSession>(options);
     }
     if (way == nvxservice::BackendWay::None)
-        throw Stop{kNeedsAdmin, Text(nvxwin::txt::kMsgMustBeAdministrator) + "\n" + nvxservice::NoServiceReason("nvx")};
+        throw Stop{kNeedsAdmin,
+                   Text(nvxwin::txt::kMsgMustBeAdministrator) + "\n" + nvxservice::NoServiceReason("nvx")};
     checkMachine();
     return std::make_unique<LocalSession>();
 }

@@ -9,9 +9,12 @@ namespace nvxwin::forms {
 
 ConnectionInForce ReadConnection() {
     const nlohmann::json status = TheBackend().Status();
-    const auto text = [&](const char* key) { return StatusText(status, (std::string("/connection/") + key).c_str()); };
-    return {text("in_force") == "dial-up", text("dialup-entry"), text("url"),    text("proxy"),
-            text("port"),                  text("smtp-server"),  text("sender"), text("recipient")};
+    const auto text = [&](const char* key) {
+        return StatusText(status, (std::string("/connection/") + key).c_str());
+    };
+    return {
+        text("in_force") == "dial-up", text("dialup-entry"), text("url"),      text("proxy"), text("port"),
+        text("smtp-server"),           text("sender"),       text("recipient")};
 }
 
 bool SettingsMissing(const ConnectionInForce& settings, SettingsUse use) {

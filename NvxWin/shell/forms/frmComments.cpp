@@ -9,9 +9,9 @@
 
 #include "nvxwin/forms/FieldInput.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/StatusFields.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
-#include "nvxwin/forms/StatusFields.h"
 #include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
@@ -210,9 +210,9 @@ void frmComments::cmdOk_Click() {
 }
 
 void frmComments::OfferReload(const std::string& why) {
-    const int answer = ui::Ui().MsgBox(why + "\r\n\r\n" + kReloadQuestion,
-                                       ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
-                                       LoadText(txt::kTitleError));
+    const int answer =
+        ui::Ui().MsgBox(why + "\r\n\r\n" + kReloadQuestion,
+                        ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, LoadText(txt::kTitleError));
     if (answer != ui::vbYes)
         return;
     try {

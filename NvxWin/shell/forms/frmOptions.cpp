@@ -277,9 +277,9 @@ void frmOptions::cmdOk_Click() {
 }
 
 void frmOptions::OfferReload(const std::string& why) {
-    const int answer = ui::Ui().MsgBox(why + "\r\n\r\n" + kReloadQuestion,
-                                       ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
-                                       LoadText(txt::kTitleError));
+    const int answer =
+        ui::Ui().MsgBox(why + "\r\n\r\n" + kReloadQuestion,
+                        ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, LoadText(txt::kTitleError));
     if (answer != ui::vbYes)
         return;
     try {

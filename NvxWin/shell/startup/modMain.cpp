@@ -103,8 +103,9 @@ frmMain* Main(const std::string& argumentText, int& exitCode) {
     InstallMailCommand();
     const nvxservice::BackendWay way = nvxservice::ChooseBackendWay();
     if (way == nvxservice::BackendWay::None)
-        return Refuse(LoadText(txt::kMsgMustBeAdministrator) + "\r\n\r\n" + nvxservice::NoServiceReason("NvxWin"),
-                      kStartRefused, exitCode);
+        return Refuse(
+            LoadText(txt::kMsgMustBeAdministrator) + "\r\n\r\n" + nvxservice::NoServiceReason("NvxWin"),
+            kStartRefused, exitCode);
     nlohmann::json status;
     try {
         SetBackend(OpenBackend(way));

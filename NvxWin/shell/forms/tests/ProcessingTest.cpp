@@ -14,8 +14,8 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/forms/frmReadme.h"
-#include "nvxwin/state/Backend.h"
 #include "nvxwin/net/InstallerRun.h"
+#include "nvxwin/state/Backend.h"
 
 namespace nvxwin {
 namespace {

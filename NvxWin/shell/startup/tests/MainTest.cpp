@@ -141,8 +141,9 @@ TEST_F(StartupTest, RefusalsComeInTheUsersLanguageWithTheirExitCodes) {
     const std::string noPartition = LoadText(txt::kMsgNoUtilityPartition);
     const std::string title = LoadText(txt::kTitleError);
     SetLanguageIndex(kEnglish);
-    ASSERT_NE(rights, "In order to execute this application, you must log in with administrative privileges on "
-                      "this computer.");
+    ASSERT_NE(rights,
+              "In order to execute this application, you must log in with administrative privileges on "
+              "this computer.");
     struct Case {
         std::int32_t administrator;
         std::string message;

@@ -29,6 +29,9 @@ struct WindowOnTheService : nvxservice::testing::ServiceWorld {
             ASSERT_EQ(::chown((home / folder).c_str(), 65534, 65534), 0);
         }
         ::chmod((home / "run").c_str(), 0700);
+        // The settings file as the package installs it: readable by every user.
+        fs::copy_file(world / "platform.ini", home / "platform.ini");
+        ::chmod((home / "platform.ini").c_str(), 0644);
     }
 
     struct Run {
@@ -38,13 +41,17 @@ struct WindowOnTheService : nvxservice::testing::ServiceWorld {
     };
     // The probe as nobody; `extraEnv` replaces variables of the same name.
     Run Probe(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
-        std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                         (bin / "nvxwin-window-probe").string()};
+        std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups", (bin / "nvxwin-window-probe").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         auto env = BusEnvironment();
-        std::vector<std::string> mine = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                                         "TMPDIR=" + (home / "tmp").string(), "QT_QPA_PLATFORM=offscreen",
-                                         "LC_ALL=", "LANG=C.UTF-8"};
+        std::vector<std::string> mine = {"HOME=" + home.string(),
+                                         "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                         "TMPDIR=" + (home / "tmp").string(),
+                                         "QT_QPA_PLATFORM=offscreen",
+                                         "NVX_PLATFORM_INI=" + (home / "platform.ini").string(),
+                                         "LC_ALL=",
+                                         "LANG=C.UTF-8"};
         mine.insert(mine.end(), extraEnv.begin(), extraEnv.end());
         for (const std::string& variable : mine) {
             const std::string name = variable.substr(0, variable.find('=') + 1);
@@ -84,7 +91,7 @@ TEST_F(WindowOnTheService, ARefusedStartSaysSoInTheUsersLanguageAndExitsNonZero)
     ASSERT_EQ(run.out["messages"].size(), 1u) << run.out;
     EXPECT_EQ(run.out["messages"][0]["prompt"].get<std::string>().rfind(rights, 0), 0u) << run.out;
     EXPECT_EQ(run.out["messages"][0]["title"], title);
-    EXPECT_TRUE(run.out["viewer"].is_null());
+    EXPECT_FALSE(run.out.contains("viewer")) << "no window";
 }
 
 // Another writer saved the comments after the window read them: OK says so, saves nothing, keeps
@@ -125,7 +132,8 @@ TEST_F(WindowOnTheService, SaveAsWritesTheUsersOwnFileThroughNoPlantedLink) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 65534u) << "the copy is not the user's";
     EXPECT_EQ(nvx::test::ReadFile(target), Ticket() + "\r\n");
-    for (const std::string& suffix : temporaries) EXPECT_TRUE(fs::is_symlink(target.string() + suffix)) << suffix;
+    for (const std::string& suffix : temporaries)
+        EXPECT_TRUE(fs::is_symlink(target.string() + suffix)) << suffix;
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ int Run(const std::string& scenario, const std::string& argument, ui::ScriptedUi
     frmMain* main = Main(scenario == "start" ? "VIEWST" : "", exitCode);
     out["exit"] = exitCode;
     if (main && scenario == "start") {
-        out["viewer"] = main->View() ? FromLatin1(main->View()->TicketText()) : nlohmann::json();
+        if (main->View())
+            out["viewer"] = FromLatin1(main->View()->TicketText());
     } else if (main && scenario == "stale-comments") {
         frmComments form(main);
         form.show();
@@ -69,11 +70,13 @@ int main(int argc, char** argv) {
         return 2;
     QApplication app(argc, argv);
     InstallQtEventPump();
-    const auto work = EnterWorkFolder();
-    if (!work)
-        return 1;
     auto ui = std::make_shared<ui::ScriptedUi>();
     ui::SetUi(ui);
+    const auto work = EnterWorkFolder();
+    if (!work) {
+        std::cout << nlohmann::json{{"messages", Messages(*ui)}}.dump() << std::endl;
+        return 1;
+    }
     const int code = Run(argv[1], argc > 2 ? argv[2] : "", *ui);
     ui::SetUi(nullptr);
     return code;

@@ -1,9 +1,9 @@
 #pragma once
 // What the window tests share: a QApplication (offscreen), a private world (the demo Vault,
 // hives, an SMBIOS dump of a notebook of the maker, a working folder, a folder for the
-// instance lock; the tests' system bus has no service), the in-process backend on that world, the scripted UI seam
-// answering every question, and a fake system-support library that says "administrator" and
-// records restarts.
+// instance lock; the tests' system bus has no service), the in-process backend on that world, the scripted UI
+// seam answering every question, and a fake system-support library that says "administrator" and records
+// restarts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
