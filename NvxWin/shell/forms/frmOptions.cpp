@@ -190,9 +190,8 @@ void frmOptions::ShowSettings(const usecases::Fields& options, const std::string
         optLan_Click();
     }
     SelectPhonebookEntry(FromText(options, "dialup-entry"));
+    // The full-edit rule comes last, as it always has: on opening it decides alone.
     for (QLineEdit* f : {txtSMTP, txtProxy, txtPort}) SetEditable(f, FullEdit());
-    if (optDialUp->isChecked())
-        optDialUp_Click();  // the proxy stays locked on dial-up
 }
 
 // Entry names compare without case; none selected when the stored one is gone.
@@ -240,11 +239,11 @@ usecases::Fields frmOptions::Changes() const {
         {"url", txtCatalog->text().toStdString()},
     };
     // What the user cannot change here is not sent: the relay, proxy and port without full
-    // editing, the proxy on dial-up, and no dial-up entry while none is selected (the stored one
-    // may only be missing from this machine's list).
-    if (FullEdit())
+    // editing, and no dial-up entry while none is selected (the stored one may only be missing
+    // from this machine's list). A proxy changed for dial-up is sent, and refused with the rule's
+    // reason while the window keeps it.
+    if (FullEdit()) {
         shown["smtp-server"] = txtSMTP->text().toStdString();
-    if (FullEdit() && optLan->isChecked()) {
         shown["proxy"] = txtProxy->text().toStdString();
         shown["port"] = txtPort->text().toStdString();
     }

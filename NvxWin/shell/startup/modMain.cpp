@@ -106,19 +106,21 @@ frmMain* Main(const std::string& argumentText, int& exitCode) {
         return Refuse(
             LoadText(txt::kMsgMustBeAdministrator) + "\r\n\r\n" + nvxservice::NoServiceReason("NvxWin"),
             kStartRefused, exitCode);
-    nlohmann::json status;
-    try {
-        SetBackend(OpenBackend(way));
-        // The first read: polkit's answer, and the reason a Vault cannot be used.
-        status = TheBackend().Status();
-    } catch (const usecases::Refusal& refusal) {
-        return Refuse(refusal.what(), ExitCodeOf(refusal.kind), exitCode);
-    }
-
     auto* splash = new frmSplash;
     ui::InstallQtTranslations(LanguageIndex());  // the splash has chosen the language
     splash->show();
     nvx::sys::PumpEvents(milliseconds(0));  // once, so that it paints
+
+    nlohmann::json status;
+    try {
+        SetBackend(OpenBackend(way));
+        // The first read, while the splash shows: polkit's answer (its password window may come
+        // up over the splash), and the reason a Vault cannot be used.
+        status = TheBackend().Status();
+    } catch (const usecases::Refusal& refusal) {
+        delete splash;
+        return Refuse(refusal.what(), ExitCodeOf(refusal.kind), exitCode);
+    }
 
     InstallUpdateCommands();
     auto* main = new frmMain(nullptr, std::move(status));

@@ -56,6 +56,7 @@ TEST_F(ShellWorld, NotebookSupportWindowShowsIdentificationSerialAndServiceId) {
 
 // Each window shows the identification as the machine's own window does ("(HA)" on the notebooks).
 TEST_F(ShellWorld, SupportWindowsRunTheIdentificationAtEachOpening) {
+    DemoVault();  // the windows read through the backend, which needs a Vault
     frmSuppInfo first;
     EXPECT_EQ(first.txtIdentification->text().toStdString(), "024841h (HA)");
     Machine(
@@ -67,6 +68,7 @@ TEST_F(ShellWorld, SupportWindowsRunTheIdentificationAtEachOpening) {
 }
 
 TEST_F(ShellWorld, WithoutIdentificationBothWindowsSayNotAvailableInTheUsersLanguage) {
+    DemoVault();
     nvx::test::WriteFile(dir / "smbios.bin", "");  // no SMBIOS tables to read
     SetLanguageIndex(kFrench);
     const QString notAvailable = QString::fromStdString(LoadText(txt::kMsgNotAvailable));

@@ -83,9 +83,9 @@ TEST_F(OptionsTest, DialUpMakesProxyAndPortReadOnlyUntilLanIsChosen) {
     frmOptions form;
     EXPECT_TRUE(form.optDialUp->isChecked());
     EXPECT_TRUE(form.cboPhonebooks->isEnabled());
-    // The proxy is used only on the LAN, so it stays locked on dial-up from the opening on.
-    EXPECT_TRUE(Grey(form.txtProxy));
-    EXPECT_TRUE(Grey(form.txtPort));
+    // The full-edit rule comes last on opening: editable whatever the connection type.
+    EXPECT_TRUE(Editable(form.txtProxy));
+    EXPECT_TRUE(Editable(form.txtPort));
     EXPECT_EQ(form.cboPhonebooks->currentText().toStdString(), "Travel") << "matched without regard to case";
 
     form.optLan->click();
@@ -124,6 +124,21 @@ TEST_F(OptionsTest, ProxyIsShownSplitAndSavedJoined) {
         again.cmdOk_Click();
     }
     EXPECT_NE(vault.read("NETWORK.INI").find("HTTP_PROXY=cache.example.org:3128\r\n"), std::string::npos);
+    {
+        // The proxy is used only on the LAN: a proxy changed for dial-up is refused with the
+        // rule's reason, nothing is saved, and the window keeps what was typed.
+        frmOptions dialUp;
+        dialUp.show();
+        dialUp.optDialUp->click();
+        dialUp.cboPhonebooks->setCurrentIndex(0);
+        dialUp.txtPort->setText("8118");
+        dialUp.cmdOk->click();
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_NE(ui->messages[0].prompt.find("only on the LAN"), std::string::npos)
+            << ui->messages[0].prompt;
+        EXPECT_TRUE(dialUp.isVisible());
+        EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "?"), "0");
+    }
     frmOptions dialUp;
     dialUp.optDialUp->click();
     dialUp.cboPhonebooks->setCurrentIndex(0);
