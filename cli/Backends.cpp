@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "nvxcli/BackendCommands.h"
@@ -31,13 +33,20 @@ public:
         if (::access(program, X_OK) != 0 || ::pipe2(notify, O_CLOEXEC) != 0)
             return;
         const std::string process = std::to_string(::getpid());
+        // In a login session the desktop's own agent goes first and this one is the fallback.
+        // Outside one (a rescue shell, a machine without logind) polkit finds no session, and a
+        // fallback agent is never asked: there it must be the agent outright.
+        const char* session = std::getenv("XDG_SESSION_ID");
+        const bool loginSessions =
+            session && *session && !std::strchr(session, '/') &&
+            ::access(("/run/systemd/sessions/" + std::string(session)).c_str(), F_OK) == 0;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(notify[0]);
             ::fcntl(notify[1], F_SETFD, 0);  // the agent closes it once it is registered
             const std::string fd = std::to_string(notify[1]);
-            ::execl(program, program, "--process", process.c_str(), "--notify-fd", fd.c_str(), "--fallback",
-                    nullptr);
+            ::execl(program, program, "--process", process.c_str(), "--notify-fd", fd.c_str(),
+                    loginSessions ? "--fallback" : nullptr, nullptr);
             ::_exit(127);
         }
         ::close(notify[1]);

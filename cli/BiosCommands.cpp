@@ -1,23 +1,12 @@
-// nvx bios: BIOS Info, BIOS Download and BIOS Update as the main window's commands do them.
+// nvx bios: BIOS Info, BIOS Download and BIOS Update, in the order of the main window's commands
+// (the flows both front ends run).
 #include "nvxcli/Commands.h"
+#include "nvxcli/FlowCommands.h"
 #include "nvxcli/Questions.h"
-#include "nvxcli/Restart.h"
 #include "nvxcli/TerminalText.h"
-#include "nvxcli/WebActions.h"
-#include "nvxwin/vault/FlashRules.h"
-#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxcli {
 namespace {
-
-nlohmann::json Versions(const Context& context) {
-    auto& bios = *context.info.VaultBIOS();
-    bios.LoadValues();
-    return {{"installed", bios.SystemVersion()},
-            {"vault", bios.VAULTVersion()},
-            {"web", bios.WebVersion()},
-            {"web_size", bios.WebVersionSize()}};
-}
 
 std::string VersionsText(const nlohmann::json& versions) {
     return Output::Lines(
@@ -26,10 +15,8 @@ std::string VersionsText(const nlohmann::json& versions) {
          {Text(nvxwin::txt::kTipBIOSVersionOnWeb), WebVersionWithSize(versions)}});
 }
 
-int Info(Context& context) {
-    return VersionInfo(
-        context, nvxwin::WebTransferFor(false, false), "bios", [&] { return Versions(context); },
-        VersionsText);
+int Info(BackendContext& context) {
+    return ShowVersionInfo(context, nvxwin::usecases::UpdateKind::BIOS, "bios", VersionsText);
 }
 
 int Download(BackendContext& context) {
@@ -46,30 +33,16 @@ int Download(BackendContext& context) {
     return result.code;
 }
 
-int Update(Context& context) {
-    RequireAnswersForUpdate(context);
-    bool cannotDownload = false;
-    if (!context.args.Has("--current")) {
-        RequireSettings(context, nvxwin::SettingsUse::Web);
-        std::string text;
-        const int code = RunTransfer(context, nvxwin::WebTransferFor(false, true), text);
-        if (code == kCancelled)
-            throw Stop{code, text};
-        cannotDownload = code != kDone;
-        if (cannotDownload)
-            context.out.Text(text);
-    }
-    if (cannotDownload && !Confirm(context, Text(nvxwin::txt::kMsgProceedWithCurrentBIOS)))
-        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
-    auto& bios = *context.info.VaultBIOS();
-    if (!bios.CanUpdate())
-        throw Stop{kNotAvailable, Text(nvxwin::txt::kMsgDownloadNewBIOSFirst)};
-    const bool meridian = nvxwin::IsMeridian(*context.info.VaultSystem());
-    if (!Confirm(context, nvxwin::FlashConfirmationText(nvxwin::ReadFlashRequirements(), meridian)))
-        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
-    if (meridian)
-        BIOSPasswordStep(context);
-    return ScheduleAndRestart(context, nvxwin::OfflineJob::BIOSFlash, context.args.Has("--clear"));
+int Update(BackendContext& context) {
+    RequireAnswersForOfflineRun(context);
+    TerminalQuestions questions(context.args, context.out);
+    auto events = OutputEvents(context.out);
+    nvxwin::usecases::flows::BIOSUpdateChoice choice;
+    choice.useCurrent = context.args.Has("--current");
+    choice.clearSettings = context.args.Has("--clear");
+    choice.restart = !context.args.Has("--no-restart");
+    return ShowOfflineRun(context.out,
+                          nvxwin::usecases::flows::BIOSUpdate(context.backend, questions, events, choice));
 }
 
 }  // namespace
@@ -85,16 +58,7 @@ std::vector<Command> BiosCommands() {
          0,
          0,
          Info},
-        {"bios",
-         "download",
-         "",
-         "downloads a newer BIOS image into the Vault",
-         {},
-         {},
-         0,
-         0,
-         nullptr,
-         Download},
+        {"bios", "download", "", "downloads a newer BIOS image into the Vault", {}, {}, 0, 0, Download},
         {"bios",
          "update",
          "[--current] [--clear] [--password-stdin] [--yes] [--no-restart]",

@@ -9,7 +9,6 @@
 #include "nvx/qmvault/QMVault.h"
 #include "nvxcli/Cancel.h"
 #include "nvxcli/TerminalText.h"
-#include "nvxwin/core/WorkFolder.h"
 #include "nvxwin/core/modAPI.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/vault/INVXWvault.h"
@@ -157,15 +156,8 @@ int RunNvx(const std::vector<std::string>& argv) {
         nvxwin::ChooseLanguage();
         InstallCancelSignals();
         const std::string startFolder = std::filesystem::current_path().string();
-        if (command.runOnBackend) {
-            const auto session = OpenBackend([&] { CheckMachine(unreadableSettings); });
-            BackendContext context{args, operands, out, session->Get(), startFolder};
-            return command.runOnBackend(context);
-        }
-        CheckMachine(unreadableSettings);
-        nvxwin::PrivateWorkFolder work;  // the tools' scratch files go there, not where nvx started
-        nvxwin::INVXVAULTInfo info;
-        Context context{args, operands, out, info, startFolder};
+        const auto session = OpenBackend([&] { CheckMachine(unreadableSettings); });
+        BackendContext context{args, operands, out, session->Get(), startFolder};
         return command.run(context);
     } catch (const Stop& stop) {
         out.Result(stop.code, stop.text);

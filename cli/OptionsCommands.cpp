@@ -51,7 +51,7 @@ int Set(BackendContext& context) {
 
 std::vector<Command> OptionsCommands() {
     return {
-        {"options", "show", "", "the connection options", {}, {}, 0, 0, nullptr, Show},
+        {"options", "show", "", "the connection options", {}, {}, 0, 0, Show},
         {"options",
          "set",
          "KEY=VALUE...",
@@ -60,7 +60,6 @@ std::vector<Command> OptionsCommands() {
          {},
          1,
          99,
-         nullptr,
          Set},
     };
 }

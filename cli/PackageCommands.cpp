@@ -2,26 +2,17 @@
 // window's commands do them.
 #include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/FlowCommands.h"
 #include "nvxcli/Questions.h"
 #include "nvxcli/TerminalText.h"
-#include "nvxcli/WebActions.h"
 #include "nvxwin/net/DialUpWarning.h"
 
 namespace nvxcli {
 namespace {
 
-nlohmann::json Versions(const Context& context) {
-    auto& package = *context.info.VaultNvx();
-    package.LoadValues();
-    return {{"vault", package.VAULTVersion()},
-            {"web", package.WebVersion()},
-            {"web_size", package.WebVersionSize()}};
-}
-
-int Info(Context& context) {
-    return VersionInfo(
-        context, nvxwin::WebTransferFor(true, false), "package", [&] { return Versions(context); },
-        [](const nlohmann::json& versions) {
+int Info(BackendContext& context) {
+    return ShowVersionInfo(
+        context, nvxwin::usecases::UpdateKind::Package, "package", [](const nlohmann::json& versions) {
             return Output::Lines(
                 {{Text(nvxwin::txt::kTipNorvexVersionInstalled), versions["vault"].get<std::string>()},
                  {Text(nvxwin::txt::kTipNorvexVersionOnWeb), WebVersionWithSize(versions)}});
@@ -82,7 +73,6 @@ std::vector<Command> PackageCommands() {
          {},
          0,
          0,
-         nullptr,
          Update},
     };
 }

@@ -1,9 +1,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include "nvxcli/Cancel.h"
+#include "nvxcli/ExitCodes.h"
 #include "nvxcli/Questions.h"
 #include "nvxcli/TerminalText.h"
 #include "nvxwin/texts/Texts.h"
@@ -43,35 +45,34 @@ void Wipe(std::string& secret) {
 
 }  // namespace
 
-void RequireAnswers(const Context& context, const char* flag) {
-    RequireAnswers(context.args, flag);
-}
-
-bool Confirm(const Context& context, const std::string& question, const char* flag) {
-    return Confirm(context.args, question, flag);
-}
-
 void RequireAnswers(const Arguments& args, const char* flag) {
     if (!args.Has(flag) && !::isatty(STDIN_FILENO))
         throw Stop{kUsage,
                    "this needs an answer and standard input is not a terminal: pass " + std::string(flag)};
 }
 
+// The answer typed after `question` and `choices`; empty at the end of the input.
+std::string Ask(const std::string& question, const char* choices) {
+    std::fprintf(stderr, "%s %s ", Output::Plain(question).c_str(), choices);
+    std::fflush(stderr);
+    std::string answer;
+    if (!ReadLine(answer))
+        return "";
+    for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return answer;
+}
+
 bool Confirm(const Arguments& args, const std::string& question, const char* flag) {
     if (args.Has(flag))
         return true;
     RequireAnswers(args, flag);
-    std::fprintf(stderr, "%s [y/N] ", Output::Plain(question).c_str());
-    std::fflush(stderr);
-    std::string answer;
-    if (!ReadLine(answer))
-        return false;
-    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+    const std::string answer = Ask(question, "[y/N]");
+    return answer == "y" || answer == "yes";
 }
 
-std::string ReadPassword(const Context& context, const std::string& prompt) {
+std::string ReadPassword(const Arguments& args, const std::string& prompt) {
     std::string password;
-    if (context.args.Has("--password-stdin")) {
+    if (args.Has("--password-stdin")) {
         ReadLine(password);
         return password;
     }
@@ -97,6 +98,40 @@ std::string ReadPassword(const Context& context, const std::string& prompt) {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     std::fputc('\n', stderr);
     return password;
+}
+
+using nvxwin::usecases::flows::Answer;
+using nvxwin::usecases::flows::Question;
+using nvxwin::usecases::flows::QuestionId;
+
+bool TerminalQuestions::YesNo(const Question& question) {
+    if (question.id == QuestionId::CheckTheWeb)
+        return !args_.Has("--offline");
+    return Confirm(args_, question.title + "\r\n" + question.text);
+}
+
+Answer TerminalQuestions::YesNoCancel(const Question& question) {
+    if (question.id == QuestionId::RestartNow && args_.Has("--no-restart"))
+        return Answer::No;
+    if (args_.Has("--yes"))
+        return Answer::Yes;
+    RequireAnswers(args_);
+    const std::string answer = Ask(question.title + "\r\n" + question.text, "[y/n/C]");
+    if (answer == "y" || answer == "yes")
+        return Answer::Yes;
+    if (answer == "n" || answer == "no")
+        return Answer::No;
+    return Answer::Cancel;
+}
+
+std::optional<std::string> TerminalQuestions::BIOSPassword(const std::string&) {
+    std::string label = Text(nvxwin::txt::kLabelBIOSAdministratorPassword);
+    while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+    return ReadPassword(args_, label);
+}
+
+void TerminalQuestions::Tell(const std::string& text, const std::string&) {
+    out_.Text(Output::Plain(text));
 }
 
 }  // namespace nvxcli

@@ -55,7 +55,6 @@ std::vector<Command> StatusCommands() {
              {},
              0,
              0,
-             nullptr,
              Status}};
 }
 

@@ -14,10 +14,9 @@
 #include "nvx/process/ChildProcess.h"
 #include "nvxcli/Cancel.h"
 #include "nvxcli/Commands.h"
+#include "nvxcli/FlowCommands.h"
 #include "nvxcli/Questions.h"
-#include "nvxcli/Restart.h"
 #include "nvxcli/TerminalText.h"
-#include "nvxcli/WebActions.h"
 #include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 #include "nvxwin/vault/SupportTicketText.h"
@@ -157,32 +156,20 @@ int Send(BackendContext& context) {
     return result.code;
 }
 
-int Refresh(Context& context) {
-    RequireAnswersForUpdate(context);
-    if (!Confirm(context, Text(nvxwin::txt::kTitleUpdateSupportTicket) + "\n" +
-                              Text(nvxwin::txt::kMsgRestartNeeded) + "\n" +
-                              Text(nvxwin::txt::kMsgSaveFilesFirst) + "\n" + Text(nvxwin::txt::kMsgContinue)))
-        throw Stop{kCancelled, Text(nvxwin::txt::kMsgProcessInterrupted)};
-    if (nvxwin::IsMeridian(*context.info.VaultSystem()))
-        BIOSPasswordStep(context);
-    return ScheduleAndRestart(context, nvxwin::OfflineJob::SupportTicket, false);
+int Refresh(BackendContext& context) {
+    RequireAnswersForOfflineRun(context);
+    TerminalQuestions questions(context.args, context.out);
+    auto events = OutputEvents(context.out);
+    return ShowOfflineRun(context.out,
+                          nvxwin::usecases::flows::TicketRefresh(context.backend, questions, events));
 }
 
 }  // namespace
 
 std::vector<Command> TicketCommands() {
     return {
-        {"ticket", "show", "", "the support ticket as the viewer shows it", {}, {}, 0, 0, nullptr, Show},
-        {"ticket",
-         "save",
-         "FILE",
-         "saves a copy of the support ticket (Save As)",
-         {},
-         {},
-         1,
-         1,
-         nullptr,
-         Save},
+        {"ticket", "show", "", "the support ticket as the viewer shows it", {}, {}, 0, 0, Show},
+        {"ticket", "save", "FILE", "saves a copy of the support ticket (Save As)", {}, {}, 1, 1, Save},
         {"ticket",
          "comments",
          "[--symptom T] [--occurs T] [--other T] [--os T] [--components T] [--applications T]",
@@ -191,18 +178,8 @@ std::vector<Command> TicketCommands() {
          {"--symptom", "--occurs", "--other", "--os", "--components", "--applications"},
          0,
          0,
-         nullptr,
          Comments},
-        {"ticket",
-         "send",
-         "[--yes]",
-         "mails the support ticket to the support provider",
-         {},
-         {},
-         0,
-         0,
-         nullptr,
-         Send},
+        {"ticket", "send", "[--yes]", "mails the support ticket to the support provider", {}, {}, 0, 0, Send},
         {"ticket",
          "refresh",
          "[--yes] [--no-restart] [--password-stdin]",

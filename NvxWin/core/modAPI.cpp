@@ -20,14 +20,19 @@ std::string RunOnceCommand(const std::string& reason) {
     return {};
 }
 
-bool ScheduleRestart(const std::string& reason) {
-    // Without its RunOnce entry the program would not come back after the restart: no restart.
-    if (const auto command = RunOnceCommand(reason);
-        !command.empty() &&
-        !WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin", command))
-        return false;
+bool WriteRunOnceEntry(const std::string& reason) {
+    const auto command = RunOnceCommand(reason);
+    return command.empty() ||
+           WriteUserString("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "NvxWin", command);
+}
+
+bool RequestRestart() {
     const auto library = nvx::wsp::BoundLibrary();
     return library && library->Shutdown();
+}
+
+bool ScheduleRestart(const std::string& reason) {
+    return WriteRunOnceEntry(reason) && RequestRestart();
 }
 
 }  // namespace nvxwin

@@ -2,6 +2,8 @@
 // installer after a package download.
 #include <cstdlib>
 
+#include "JobOutcomes.h"
+#include "VaultVersions.h"
 #include "nvxwin/net/INVXWBIOS.h"
 #include "nvxwin/net/INVXWSendMail.h"
 #include "nvxwin/net/InstallerRun.h"
@@ -16,14 +18,6 @@
 namespace nvxwin::usecases {
 namespace {
 
-JobResult Failed(std::string text) {
-    return {kJobFailed, std::move(text), {}};
-}
-
-JobResult Interrupted() {
-    return {kJobCancelled, LoadText(txt::kMsgProcessInterrupted), {}};
-}
-
 // The empty text when the settings that `use` needs are there (a connection type not chosen yet
 // gets its default, in memory only); otherwise why not.
 std::string MissingSettings(INVXVAULTInfo& info, SettingsUse use) {
@@ -33,22 +27,6 @@ std::string MissingSettings(INVXVAULTInfo& info, SettingsUse use) {
     if (SettingsMissing(network, use))
         return LoadText(txt::kMsgMissingOptions);
     return {};
-}
-
-Fields Versions(INVXVAULTInfo& info, UpdateKind kind) {
-    if (kind == UpdateKind::BIOS) {
-        auto& bios = *info.VaultBIOS();
-        bios.LoadValues();
-        return {{"installed", bios.SystemVersion()},
-                {"vault", bios.VAULTVersion()},
-                {"web", bios.WebVersion()},
-                {"web_size", bios.WebVersionSize()}};
-    }
-    auto& package = *info.VaultNvx();
-    package.LoadValues();
-    return {{"vault", package.VAULTVersion()},
-            {"web", package.WebVersion()},
-            {"web_size", package.WebVersionSize()}};
 }
 
 // One web transfer, with the version found stored in the BIOS or package model as the progress
@@ -99,18 +77,6 @@ JobResult Transfer(INVXVAULTInfo& info, const WebTransfer& transfer, JobEvents& 
     }
 }
 
-// Refusals before the work (no partition) end the job as a failure with their text.
-template <typename Work>
-JobResult Guarded(Work work) {
-    try {
-        return work();
-    } catch (const Refusal& refusal) {
-        return Failed(refusal.what());
-    } catch (const std::exception& error) {
-        return Failed(error.what());
-    }
-}
-
 }  // namespace
 
 JobResult LocalBackend::SendTicket(JobEvents& events) {
@@ -147,7 +113,7 @@ JobResult LocalBackend::CheckVersion(UpdateKind kind, JobEvents& events) {
         RequireVault();
         INVXVAULTInfo info;
         JobResult result = Transfer(info, WebTransferFor(kind == UpdateKind::Package, false), events);
-        result.fields = Versions(info, kind);
+        result.fields = VaultVersions(info, kind);
         return result;
     });
 }
@@ -157,7 +123,7 @@ JobResult LocalBackend::DownloadBIOS(JobEvents& events) {
         RequireVault();
         INVXVAULTInfo info;
         JobResult result = Transfer(info, WebTransferFor(false, true), events);
-        result.fields = Versions(info, UpdateKind::BIOS);
+        result.fields = VaultVersions(info, UpdateKind::BIOS);
         return result;
     });
 }
@@ -169,7 +135,7 @@ JobResult LocalBackend::UpdatePackage(JobEvents& events) {
         std::string installer;
         JobResult result = Transfer(info, WebTransferFor(true, true), events, &installer);
         if (result.code != kJobDone) {
-            result.fields = Versions(info, UpdateKind::Package);
+            result.fields = VaultVersions(info, UpdateKind::Package);
             return result;
         }
         // The last point where a cancel counts: once started, the installer runs to its end.
@@ -181,7 +147,7 @@ JobResult LocalBackend::UpdatePackage(JobEvents& events) {
         events.progress(1000);
         // What the installer may have replaced is read again, after a failure too.
         info.VaultBIOS()->LoadValues();
-        result.fields = Versions(info, UpdateKind::Package);
+        result.fields = VaultVersions(info, UpdateKind::Package);
         if (!failure.empty())
             return Failed(LoadText(txt::kTitleUpdateFailed) + "\n" + failure);
         return result;

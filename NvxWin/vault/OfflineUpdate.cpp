@@ -6,7 +6,7 @@
 
 namespace nvxwin {
 
-OfflineOutcome ScheduleOfflineRun(INVXVAULTInfo& info, OfflineJob job, bool clearBIOSSettings, bool restart) {
+OfflineOutcome ScheduleOfflineJob(INVXVAULTInfo& info, OfflineJob job, bool clearBIOSSettings) {
     OfflineOutcome outcome;
     bool scheduled = false;
     std::string reason;
@@ -25,15 +25,27 @@ OfflineOutcome ScheduleOfflineRun(INVXVAULTInfo& info, OfflineJob job, bool clea
         return outcome;
     }
     outcome.result = OfflineOutcome::Scheduled;
-    if (!restart)
+    return outcome;
+}
+
+const char* RestartReason(OfflineJob job) {
+    return job == OfflineJob::SupportTicket ? "UPDATE_ST" : "UPDATE_BIOS";
+}
+
+std::string RestartFailedText() {
+    return "The computer could not be restarted: the program's RunOnce entry could not be written or "
+           "the restart command failed. Restart it yourself; the update runs at the next start.";
+}
+
+OfflineOutcome ScheduleOfflineRun(INVXVAULTInfo& info, OfflineJob job, bool clearBIOSSettings, bool restart) {
+    OfflineOutcome outcome = ScheduleOfflineJob(info, job, clearBIOSSettings);
+    if (!outcome.Succeeded() || !restart)
         return outcome;
-    if (ScheduleRestart(job == OfflineJob::SupportTicket ? "UPDATE_ST" : "UPDATE_BIOS")) {
+    if (ScheduleRestart(RestartReason(job))) {
         outcome.result = OfflineOutcome::Restarting;
     } else {
         outcome.result = OfflineOutcome::RestartFailed;
-        outcome.text =
-            "The computer could not be restarted: the program's RunOnce entry could not be written or "
-            "the restart command failed. Restart it yourself; the update runs at the next start.";
+        outcome.text = RestartFailedText();
     }
     return outcome;
 }

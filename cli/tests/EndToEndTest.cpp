@@ -399,6 +399,22 @@ TEST_F(NvxWorld, BiosUpdateWithABiosPasswordTakesItOnlyFromStandardInput) {
     ASSERT_EQ(right.exitCode, 0) << right.err;
     EXPECT_EQ(Restarts(), 1);
     EXPECT_FALSE(Contains(right.out + right.err, "Secret"));
+    EXPECT_TRUE(Contains(nvx::test::ReadFile(world / "user-registry" / "HKCU.reg"), "NvxWin"));
+
+    // The firmware keeps Latin-1: "ä" typed as UTF-8 is its "ä"; a character beyond it is refused.
+    nvx::test::WriteFile(dir / "password", "P\xe4ss 1\n");
+    ASSERT_EQ(
+        Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" + (world / "platform.ini").string() + "' '" +
+              (bin / "nvx-bios-password").string() + "' --set < '" + (dir / "password").string() + "'"),
+        0);
+    const Outcome euro =
+        Nvx({"bios", "update", "--current", "--yes", "--password-stdin"}, "P\xe2\x82\xacss\n");
+    EXPECT_EQ(euro.exitCode, 2) << euro.err;
+    EXPECT_TRUE(Contains(euro.err, "Latin-1")) << euro.err;
+    const Outcome umlaut =
+        Nvx({"bios", "update", "--current", "--yes", "--password-stdin", "--no-restart"}, "P\xc3\xa4ss 1\n");
+    EXPECT_EQ(umlaut.exitCode, 0) << umlaut.err;
+    EXPECT_EQ(Restarts(), 1);
 }
 
 // A Japanese user at a terminal reads the flash requirements in Japanese, the restart after the

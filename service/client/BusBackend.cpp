@@ -34,6 +34,10 @@ Refusal FromBusError(const sdbus::Error& error) {
     return Refusal(kind, error.getMessage());
 }
 
+std::string KindName(nvxwin::usecases::UpdateKind kind) {
+    return kind == nvxwin::usecases::UpdateKind::BIOS ? "bios" : "package";
+}
+
 }  // namespace
 
 BusBackend::BusBackend(ClientOptions options) : options_(std::move(options)) {
@@ -125,8 +129,7 @@ JobResult BusBackend::SendTicket(JobEvents& events) {
 
 JobResult BusBackend::CheckVersion(nvxwin::usecases::UpdateKind kind, JobEvents& events) {
     sdbus::ObjectPath path;
-    Call("CheckVersion", std::tie(path),
-         std::string(kind == nvxwin::usecases::UpdateKind::BIOS ? "bios" : "package"));
+    Call("CheckVersion", std::tie(path), KindName(kind));
     return RunJob(path, events);
 }
 
@@ -140,6 +143,37 @@ JobResult BusBackend::UpdatePackage(JobEvents& events) {
     sdbus::ObjectPath path;
     Call("UpdatePackage", std::tie(path));
     return RunJob(path, events);
+}
+
+Fields BusBackend::Versions(nvxwin::usecases::UpdateKind kind) {
+    Fields versions;
+    Call("GetVersions", std::tie(versions), KindName(kind));
+    return versions;
+}
+
+nvxwin::usecases::FlashPlan BusBackend::BIOSFlashPlan() {
+    nvxwin::usecases::FlashPlan plan;
+    Call("GetFlashPlan", std::tie(plan.canUpdate, plan.confirmation));
+    return plan;
+}
+
+bool BusBackend::BIOSPasswordNeeded() {
+    bool needed = false;
+    Call("BIOSPasswordNeeded", std::tie(needed));
+    return needed;
+}
+
+JobResult BusBackend::ScheduleOfflineRun(nvxwin::usecases::OfflineRun run, bool clearBIOSSettings,
+                                         const std::string& biosPassword, JobEvents& events) {
+    sdbus::ObjectPath path;
+    Call("ScheduleOfflineRun", std::tie(path),
+         std::string(run == nvxwin::usecases::OfflineRun::BIOSFlash ? "bios" : "ticket"), clearBIOSSettings,
+         biosPassword);
+    return RunJob(path, events);
+}
+
+void BusBackend::Restart() {
+    Call("Restart", std::tie());
 }
 
 JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "nvxservice/BusNames.h"
+#include "nvxwin/usecases/FirmwarePassword.h"
 #include "nvxwin/vault/AnsiText.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
@@ -76,6 +77,18 @@ void CheckVersion(const std::string& version) {
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
         }))
         throw InvalidArgument("version: the version a read gave (64 hex digits)");
+}
+
+void CheckBIOSPassword(const std::string& password) {
+    constexpr size_t kMaxPassword = 256;
+    if (password.size() > kMaxPassword)
+        throw InvalidArgument("bios_password: too long");
+    try {
+        std::string bytes = nvxwin::usecases::FirmwarePassword(password);
+        bytes.assign(bytes.size(), '\0');
+    } catch (const nvxwin::usecases::Refusal& refusal) {
+        throw InvalidArgument(refusal.what());
+    }
 }
 
 std::string BusText(const std::string& text) {

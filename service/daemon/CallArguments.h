@@ -23,6 +23,9 @@ void CheckFields(const std::map<std::string, std::string>& fields, std::initiali
 // A version as the reads give them: 64 hex digits.
 void CheckVersion(const std::string& version);
 
+// A BIOS password as the firmware can take it: at most 256 bytes, only Latin-1 characters.
+void CheckBIOSPassword(const std::string& password);
+
 // Text for the bus: valid UTF-8 kept, anything else read as Latin-1.
 std::string BusText(const std::string& text);
 

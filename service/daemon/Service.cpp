@@ -17,6 +17,7 @@ namespace {
 using nvxservice::kInterface;
 using nvxwin::usecases::Fields;
 using nvxwin::usecases::JobResult;
+using nvxwin::usecases::OfflineRun;
 using nvxwin::usecases::Refusal;
 using nvxwin::usecases::RefusalKind;
 using nvxwin::usecases::UpdateKind;
@@ -50,6 +51,12 @@ Fields FlatStatus(const nlohmann::json& status) {
     for (const auto& [pointer, value] : pointers.items())
         flat[pointer] = BusText(value.is_string() ? value.get<std::string>() : value.dump());
     return flat;
+}
+
+UpdateKind KindOf(const std::string& kind) {
+    if (kind != "bios" && kind != "package")
+        throw InvalidArgument("kind: \"bios\" or \"package\"");
+    return kind == "bios" ? UpdateKind::BIOS : UpdateKind::Package;
 }
 
 }  // namespace
@@ -93,7 +100,13 @@ void Service::StartJob(Result&& result, const Caller& caller, const char* action
         }
         reply->returnResults(sdbus::ObjectPath(job->Path()));
         auto events = job->Events();
-        JobResult outcome = work(events);
+        JobResult outcome;
+        try {
+            outcome = work(events);
+        } catch (const std::exception& error) {
+            // The arguments were checked before the job started; whatever still refuses ends it.
+            outcome = JobResult{nvxwin::usecases::kJobFailed, error.what(), {}};
+        }
         outcome.text = BusText(outcome.text);
         outcome.fields = BusFields(outcome.fields);
         job->Finish(outcome);
@@ -163,9 +176,7 @@ Service::Service(sdbus::IConnection& bus, sdbus::IConnection& own, WorkQueue& qu
         .onInterface(kInterface)
         .implementedAs([this](sdbus::Result<sdbus::ObjectPath>&& result, Options options, std::string kind) {
             const Caller caller = CallerOf(*object_, options);
-            if (kind != "bios" && kind != "package")
-                throw InvalidArgument("kind: \"bios\" or \"package\"");
-            const UpdateKind update = kind == "bios" ? UpdateKind::BIOS : UpdateKind::Package;
+            const UpdateKind update = KindOf(kind);
             StartJob(std::move(result), caller, nvxservice::kActionUpdate,
                      [this, update](nvxwin::usecases::JobEvents& events) {
                          return backend_.CheckVersion(update, events);
@@ -182,6 +193,56 @@ Service::Service(sdbus::IConnection& bus, sdbus::IConnection& own, WorkQueue& qu
         .implementedAs([this](sdbus::Result<sdbus::ObjectPath>&& result, Options options) {
             StartJob(std::move(result), CallerOf(*object_, options), nvxservice::kActionUpdate,
                      [this](nvxwin::usecases::JobEvents& events) { return backend_.UpdatePackage(events); });
+        });
+    object.registerMethod("GetVersions")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<Strings>&& result, Options options, std::string kind) {
+            const Caller caller = CallerOf(*object_, options);
+            const UpdateKind update = KindOf(kind);
+            Serve(std::move(result), caller, nvxservice::kActionRead,
+                  [this, update] { return std::make_tuple(BusFields(backend_.Versions(update))); });
+        });
+    object.registerMethod("GetFlashPlan")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<bool, std::string>&& result, Options options) {
+            Serve(std::move(result), CallerOf(*object_, options), nvxservice::kActionRead, [this] {
+                const auto plan = backend_.BIOSFlashPlan();
+                return std::make_tuple(plan.canUpdate, BusText(plan.confirmation));
+            });
+        });
+    object.registerMethod("BIOSPasswordNeeded")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<bool>&& result, Options options) {
+            Serve(std::move(result), CallerOf(*object_, options), nvxservice::kActionRead,
+                  [this] { return std::make_tuple(backend_.BIOSPasswordNeeded()); });
+        });
+    object.registerMethod("ScheduleOfflineRun")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<sdbus::ObjectPath>&& result, Options options, std::string run,
+                              bool clearBIOSSettings, std::string biosPassword) {
+            const Caller caller = CallerOf(*object_, options);
+            if (run != "ticket" && run != "bios")
+                throw InvalidArgument("run: \"ticket\" or \"bios\"");
+            if (clearBIOSSettings && run != "bios")
+                throw InvalidArgument("clear_bios_settings: only with the \"bios\" run");
+            CheckBIOSPassword(biosPassword);
+            const OfflineRun offline = run == "bios" ? OfflineRun::BIOSFlash : OfflineRun::SupportTicket;
+            StartJob(std::move(result), caller, nvxservice::kActionUpdate,
+                     [this, offline, clearBIOSSettings,
+                      password = std::move(biosPassword)](nvxwin::usecases::JobEvents& events) mutable {
+                         const JobResult outcome =
+                             backend_.ScheduleOfflineRun(offline, clearBIOSSettings, password, events);
+                         password.assign(password.size(), '\0');
+                         return outcome;
+                     });
+        });
+    object.registerMethod("Restart")
+        .onInterface(kInterface)
+        .implementedAs([this](sdbus::Result<>&& result, Options options) {
+            Serve(std::move(result), CallerOf(*object_, options), nvxservice::kActionUpdate, [this] {
+                backend_.Restart();
+                return std::make_tuple();
+            });
         });
     object.finishRegistration();
 

@@ -23,7 +23,25 @@ struct ServiceTest : ServiceWorld {
         EXPECT_EQ(ticket.exitCode, 0) << ticket.out;
         return LastLine(ticket).value("version", "");
     }
+    // The firmware's BIOS administrator password, as its setup stores it: Latin-1 bytes.
+    void SetBIOSPassword(const std::string& latin1) {
+        nvx::test::WriteFile(dir / "password", latin1 + "\n");
+        ASSERT_EQ(Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
+                        (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() +
+                        "' --set < '" + (dir / "password").string() + "' 2>/dev/null"),
+                  0);
+    }
+    // A hive folder of the user nobody, as in their home.
+    fs::path NobodysHive() {
+        const fs::path hive = busFolder / "nobody-registry";
+        fs::create_directories(hive);
+        EXPECT_EQ(::chown(hive.c_str(), 65534, 65534), 0);
+        return hive;
+    }
 };
+
+// "ä" typed as UTF-8 is the firmware's Latin-1 "ä".
+const std::string kPassword = "P\xc3\xa4ss 1";
 
 TEST_F(ServiceTest, ARootCallerReadsWhatTheMachineHoldsWithoutAskingPolkit) {
     StartBus();
@@ -179,6 +197,87 @@ TEST_F(ServiceTest, ACancelledDownloadLeavesTheVault) {
     EXPECT_EQ(LastLine(run)["code"], 5) << run.out;
     EXPECT_EQ(LastLine(run)["text"], nvxwin::LoadText(nvxwin::txt::kMsgProcessInterrupted));
     EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+}
+
+// Scheduling and the restart are the update action: a caller polkit refuses schedules nothing and
+// restarts nothing; one it allows gets the firmware's answer to the password.
+TEST_F(ServiceTest, TheOffLineRunIsScheduledOnlyForAnAllowedCallerWithTheFirmwaresPassword) {
+    StartBus();
+    ASSERT_EQ(LastLine(Client({"download-bios"}, true))["code"], 0);
+    SetBIOSPassword("P\xe4ss 1");
+    const std::string before = VaultSnapshot();
+
+    Grant({kActionRead});
+    EXPECT_EQ(LastLine(Client({"password-needed"}))["needed"], true);
+    const Outcome plan = Client({"flash-plan"});
+    EXPECT_EQ(LastLine(plan)["can_update"], true) << plan.out;
+    EXPECT_TRUE(Contains(LastLine(plan)["confirmation"], "AC adapter")) << plan.out;
+    for (const auto& refused :
+         {std::vector<std::string>{"schedule", "bios", kPassword},
+          std::vector<std::string>{"schedule", "ticket", ""}, std::vector<std::string>{"restart"}}) {
+        const Outcome run = Client(refused);
+        EXPECT_EQ(LastLine(run)["refusal"], "NotAuthorized") << refused[0] << " " << run.out;
+    }
+
+    Grant(kAllActions);
+    const Outcome wrong = Client({"schedule", "bios", "P\xc3\xa4ss 2"});
+    EXPECT_EQ(LastLine(wrong)["code"], 1) << wrong.out;
+    EXPECT_EQ(LastLine(wrong)["text"], nvxwin::LoadText(nvxwin::txt::kMsgInvalidPassword));
+    for (const auto& bad : {std::vector<std::string>{"schedule", "bios", "\xe2\x82\xac uro"},
+                            std::vector<std::string>{"schedule", "bios", std::string(300, 'x')}}) {
+        const Outcome run = Client(bad);
+        EXPECT_EQ(LastLine(run)["refusal"], "InvalidArgument") << run.out;
+        EXPECT_TRUE(Contains(LastLine(run).value("text", ""), "nothing was changed")) << run.out;
+    }
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+    EXPECT_EQ(Restarts(), 0);
+
+    const Outcome right = Client({"schedule", "bios", kPassword});
+    ASSERT_EQ(LastLine(right)["code"], 0) << right.out;
+    EXPECT_EQ(LastLine(right)["fields"]["scheduled"], "true");
+    EXPECT_FALSE(VaultSnapshot() == before) << "nothing was scheduled";
+    EXPECT_EQ(Client({"restart"}).exitCode, 0);
+    EXPECT_EQ(Restarts(), 1);
+}
+
+// nvx as a user: the BIOS update and the ticket refresh through the service, the password with
+// "ä" as typed, the RunOnce entry in the user's own hive, written by the user.
+TEST_F(ServiceTest, NvxUpdatesTheBiosAndRefreshesTheTicketAsAUser) {
+    StartBus();
+    Grant(kAllActions);
+    SetBIOSPassword("P\xe4ss 1");
+    const fs::path hive = NobodysHive();
+    const std::vector<std::string> env = {"NVX_USER_REGISTRY=" + hive.string()};
+
+    const Outcome noPassword = NvxOnBus({"bios", "update", "--yes"}, false, env);
+    EXPECT_EQ(noPassword.exitCode, 2) << noPassword.err;
+    EXPECT_TRUE(Contains(noPassword.err, "--password-stdin")) << noPassword.err;
+    const Outcome bios =
+        NvxOnBus({"bios", "update", "--yes", "--password-stdin", "--json"}, false, env, {}, kPassword + "\n");
+    ASSERT_EQ(bios.exitCode, 0) << bios.out << bios.err;
+    EXPECT_EQ(bios.Result()["restarting"], true);
+    EXPECT_EQ(Restarts(), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat((hive / "HKCU.reg").c_str(), &info), 0) << "no RunOnce entry";
+    EXPECT_EQ(info.st_uid, 65534u) << "the hive is not the user's";
+    EXPECT_TRUE(Contains(nvx::test::ReadFile(hive / "HKCU.reg"), "NvxWin"));
+
+    const Outcome ticket =
+        NvxOnBus({"ticket", "refresh", "--yes", "--password-stdin"}, false, env, {}, kPassword + "\n");
+    ASSERT_EQ(ticket.exitCode, 0) << ticket.err;
+    EXPECT_EQ(Restarts(), 2);
+    EXPECT_TRUE(Contains(nvx::test::ReadFile(hive / "HKCU.reg"), "VIEWST"));
+
+    // Refused by polkit: exit 4 with the reason, and nothing scheduled or restarted.
+    Grant({kActionRead});
+    const std::string before = VaultSnapshot();
+    const Outcome refused =
+        NvxOnBus({"ticket", "refresh", "--yes", "--password-stdin"}, false, env, {}, kPassword + "\n");
+    EXPECT_EQ(refused.exitCode, 4) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator).substr(0, 20)))
+        << refused.err;
+    EXPECT_TRUE(VaultSnapshot() == before) << "the Vault changed";
+    EXPECT_EQ(Restarts(), 2);
 }
 
 // A property of a job, read by root; an empty variant when it cannot be read.

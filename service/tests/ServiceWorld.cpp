@@ -5,7 +5,7 @@
 namespace nvxservice::testing {
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const fs::path& output, const fs::path& errors, const fs::path& folder) {
+             const fs::path& output, const fs::path& errors, const fs::path& folder, const fs::path& input) {
     pid_ = ::fork();
     if (pid_ == 0) {
         if (!folder.empty() && ::chdir(folder.c_str()) != 0)
@@ -20,7 +20,7 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
             ::dup2(out, STDOUT_FILENO);
             ::close(out);
         }
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(input.c_str(), O_RDONLY);
         ::dup2(in, STDIN_FILENO);
         std::vector<char*> a, e;
         for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
@@ -167,7 +167,7 @@ Outcome ServiceWorld::Client(const std::vector<std::string>& args, bool asRoot) 
 
 std::unique_ptr<Child> ServiceWorld::StartNvx(const std::vector<std::string>& args, bool asRoot,
                                               const std::vector<std::string>& extraEnv,
-                                              const fs::path& folder) {
+                                              const fs::path& folder, const std::string& input) {
     std::vector<std::string> argv;
     if (!asRoot)
         argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
@@ -187,14 +187,18 @@ std::unique_ptr<Child> ServiceWorld::StartNvx(const std::vector<std::string>& ar
         std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
         env.push_back(extra);
     }
+    const fs::path in = busFolder / "nvx.in";
+    nvx::test::WriteFile(in, input);
+    ::chmod(in.c_str(), 0644);
     return std::make_unique<Child>(argv, env, busFolder / "nvx.out", busFolder / "nvx.err",
-                                   folder.empty() ? busFolder : folder);
+                                   folder.empty() ? busFolder : folder, in);
 }
 
 Outcome ServiceWorld::NvxOnBus(const std::vector<std::string>& args, bool asRoot,
-                               const std::vector<std::string>& extraEnv, const fs::path& folder) {
+                               const std::vector<std::string>& extraEnv, const fs::path& folder,
+                               const std::string& input) {
     Outcome run;
-    run.exitCode = StartNvx(args, asRoot, extraEnv, folder)->Wait();
+    run.exitCode = StartNvx(args, asRoot, extraEnv, folder, input)->Wait();
     run.out = nvx::test::ReadFile(busFolder / "nvx.out");
     run.err = nvx::test::ReadFile(busFolder / "nvx.err");
     return run;

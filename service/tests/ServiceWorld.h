@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 class Child {
 public:
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const fs::path& output = "/dev/null", const fs::path& errors = {}, const fs::path& folder = {});
+          const fs::path& output = "/dev/null", const fs::path& errors = {}, const fs::path& folder = {},
+          const fs::path& input = "/dev/null");
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -55,12 +56,13 @@ struct ServiceWorld : nvxcli::testing::NvxWorld {
                                        bool asRoot = true);
 
     // The real nvx with `args` on the private bus, as nobody unless `asRoot`, started in
-    // `folder` (default: the bus folder) with `extraEnv` added.
+    // `folder` (default: the bus folder) with `extraEnv` added and `input` on its standard input.
     std::unique_ptr<Child> StartNvx(const std::vector<std::string>& args, bool asRoot,
                                     const std::vector<std::string>& extraEnv = {},
-                                    const fs::path& folder = {});
+                                    const fs::path& folder = {}, const std::string& input = {});
     Outcome NvxOnBus(const std::vector<std::string>& args, bool asRoot,
-                     const std::vector<std::string>& extraEnv = {}, const fs::path& folder = {});
+                     const std::vector<std::string>& extraEnv = {}, const fs::path& folder = {},
+                     const std::string& input = {});
 
     // A connection of this test process (root) to the private bus.
     std::unique_ptr<sdbus::IConnection> Connect() const;

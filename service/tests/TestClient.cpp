@@ -6,6 +6,7 @@
 //   nvxd-test-client [--interactive] status | ticket | options
 //   nvxd-test-client save-comments VERSION KEY=VALUE... | save-options VERSION KEY=VALUE...
 //   nvxd-test-client [--cancel-at-progress] send | check-bios | download-bios | update-package
+//   nvxd-test-client schedule ticket|bios|bios-clear PASSWORD | restart | password-needed | flash-plan
 //   nvxd-test-client own-name | cancel JOB-PATH | check-kind KIND      (raw calls)
 #include <cstdio>
 #include <iostream>
@@ -119,7 +120,20 @@ int main(int argc, char** argv) {
             return job(backend.DownloadBIOS(events));
         else if (what == "update-package")
             return job(backend.UpdatePackage(events));
-        else
+        else if (what == "schedule" && words.size() == 3)
+            return job(backend.ScheduleOfflineRun(words[1] == "ticket"
+                                                      ? nvxwin::usecases::OfflineRun::SupportTicket
+                                                      : nvxwin::usecases::OfflineRun::BIOSFlash,
+                                                  words[1] == "bios-clear", words[2], events));
+        else if (what == "restart") {
+            backend.Restart();
+            Print({{"done", true}});
+        } else if (what == "password-needed")
+            Print({{"needed", backend.BIOSPasswordNeeded()}});
+        else if (what == "flash-plan") {
+            const auto plan = backend.BIOSFlashPlan();
+            Print({{"can_update", plan.canUpdate}, {"confirmation", plan.confirmation}});
+        } else
             return 2;
         return 0;
     } catch (const nvxwin::usecases::Refusal& refusal) {

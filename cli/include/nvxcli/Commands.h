@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "nvxcli/BackendCommands.h"
-#include "nvxcli/Context.h"
+#include "nvxcli/ExitCodes.h"
 
 namespace nvxcli {
 
@@ -16,9 +16,8 @@ struct Command {
     std::vector<std::string> flags;   // beyond --json, --yes and --help
     std::vector<std::string> values;  // options that take a value
     int minOperands, maxOperands;
-    int (*run)(Context& context);
-    // Set instead of `run` for a command that runs on a Backend (the service, or in-process).
-    int (*runOnBackend)(BackendContext& context) = nullptr;
+    // Runs on a Backend: the service, or in-process as root without it.
+    int (*run)(BackendContext& context);
 };
 
 // Each group's commands.

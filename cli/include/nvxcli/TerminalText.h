@@ -2,6 +2,8 @@
 // Text for the terminal: Vault values and the program's texts as UTF-8 with LF line ends.
 #include <string>
 
+#include "nvxwin/texts/TextIds.h"
+
 namespace nvxcli {
 
 // A Vault value (Latin-1) for the terminal (UTF-8).

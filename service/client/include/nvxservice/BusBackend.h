@@ -44,6 +44,14 @@ public:
     nvxwin::usecases::JobResult DownloadBIOS(nvxwin::usecases::JobEvents& events) override;
     nvxwin::usecases::JobResult UpdatePackage(nvxwin::usecases::JobEvents& events) override;
 
+    nvxwin::usecases::Fields Versions(nvxwin::usecases::UpdateKind kind) override;
+    nvxwin::usecases::FlashPlan BIOSFlashPlan() override;
+    bool BIOSPasswordNeeded() override;
+    nvxwin::usecases::JobResult ScheduleOfflineRun(nvxwin::usecases::OfflineRun run, bool clearBIOSSettings,
+                                                   const std::string& biosPassword,
+                                                   nvxwin::usecases::JobEvents& events) override;
+    void Restart() override;
+
 private:
     template <typename... Results, typename... Args>
     void Call(const char* method, std::tuple<Results&...> results, const Args&... args);

@@ -73,6 +73,19 @@ inline constexpr const char* kOptionKeys[] = {"connection",  "proxy",  "port",  
 // Which web check or update.
 enum class UpdateKind { BIOS, Package };
 
+// What runs off-line at the next start of the computer.
+enum class OfflineRun {
+    SupportTicket,  // the diagnostics refresh the support ticket
+    BIOSFlash,      // the BIOS image waiting in the Vault is flashed
+};
+
+// Before a BIOS flash: whether the Vault holds an image that can be flashed, and the question
+// the user confirms (the model's flash requirements), in the caller's language.
+struct FlashPlan {
+    bool canUpdate = false;
+    std::string confirmation;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -100,6 +113,26 @@ public:
     // The newest package downloaded and installed into the Vault. Once the installer has started
     // it runs to its end: a cancel after that point is too late.
     virtual JobResult UpdatePackage(JobEvents& events) = 0;
+
+    // The versions of `kind` as the Vault and the machine hold them ("installed" for the BIOS,
+    // "vault", "web", "web_size"): what the information windows show without a web check.
+    virtual Fields Versions(UpdateKind kind) = 0;
+    // Whether the BIOS image in the Vault can be flashed, and the flash confirmation.
+    virtual FlashPlan BIOSFlashPlan() = 0;
+    // True on the maker's notebooks when a BIOS administrator password is set: the off-line run
+    // must then be given it.
+    virtual bool BIOSPasswordNeeded() = 0;
+    // Schedules `run` in the Vault. On the maker's notebooks `biosPassword` (UTF-8; empty when
+    // none is set) is checked first: refused, nothing is scheduled and the job fails with
+    // "Invalid Password.". A password with characters outside Latin-1 (what the firmware takes)
+    // is refused before the job: Refusal{InvalidArgument}. `clearBIOSSettings` only with
+    // BIOSFlash. Field "scheduled" is "true" once scheduled.
+    virtual JobResult ScheduleOfflineRun(OfflineRun run, bool clearBIOSSettings,
+                                         const std::string& biosPassword, JobEvents& events) = 0;
+    // Asks the computer to restart; Refusal{Failed} when the restart command fails. The RunOnce
+    // entry that brings the program back is the client's to write first (WriteRunOnceEntry), in
+    // the user's own hive.
+    virtual void Restart() = 0;
 };
 
 }  // namespace nvxwin::usecases

@@ -19,6 +19,13 @@ public:
     JobResult CheckVersion(UpdateKind kind, JobEvents& events) override;
     JobResult DownloadBIOS(JobEvents& events) override;
     JobResult UpdatePackage(JobEvents& events) override;
+
+    Fields Versions(UpdateKind kind) override;
+    FlashPlan BIOSFlashPlan() override;
+    bool BIOSPasswordNeeded() override;
+    JobResult ScheduleOfflineRun(OfflineRun run, bool clearBIOSSettings, const std::string& biosPassword,
+                                 JobEvents& events) override;
+    void Restart() override;
 };
 
 // Refusal{NoPartition} with the reason when the machine has no utility partition.

@@ -25,6 +25,18 @@ struct OfflineOutcome {
     bool Succeeded() const { return result == Scheduled || result == Restarting; }
 };
 
+// Schedules the job's off-line run in the Vault: Scheduled, or ScheduleFailed and why.
+OfflineOutcome ScheduleOfflineJob(INVXVAULTInfo& info, OfflineJob job, bool clearBIOSSettings);
+
+// The RunOnce reason of a job ("UPDATE_ST", "UPDATE_BIOS"): what the program does when it comes
+// back after the restart.
+const char* RestartReason(OfflineJob job);
+
+// What the user is told when the run is scheduled but the computer could not be restarted.
+std::string RestartFailedText();
+
+// ScheduleOfflineJob, then (with `restart`) the RunOnce entry and the restart, all in this
+// process.
 OfflineOutcome ScheduleOfflineRun(INVXVAULTInfo& info, OfflineJob job, bool clearBIOSSettings, bool restart);
 
 }  // namespace nvxwin
