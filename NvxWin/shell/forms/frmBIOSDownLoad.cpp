@@ -161,6 +161,10 @@ void frmBIOSDownLoad::OKButton_Click() {
         }
     }
 
+    if (ConfirmOnly) {
+        hide();
+        return;
+    }
     auto progress = std::make_unique<frmProcessing>(this);
     progress->Caller = this;
     progress->Action = ActionFor(bGetNvx, GetInfoOnly);

@@ -117,18 +117,18 @@ void frmProcessing::ReportFailure(const std::string& text) {
 
 void frmProcessing::RunSendMail() {
     usecases::JobEvents events = Events();
-    const usecases::JobResult result = TheBackend().SendTicket(events);
-    if (result.code == usecases::kJobCancelled)
+    Result = TheBackend().SendTicket(events);
+    if (Result.code == usecases::kJobCancelled)
         ReportCancel();
-    else if (result.code != usecases::kJobDone)
-        ReportFailure(result.text);
+    else if (Result.code != usecases::kJobDone && ReportFailures)
+        ReportFailure(Result.text);
 }
 
 void frmProcessing::RunTransfer() {
     const WebTransfer& transfer = *FindWebTransfer(Action);
     const auto kind = transfer.packageType == 0 ? usecases::UpdateKind::BIOS : usecases::UpdateKind::Package;
     usecases::JobEvents events = Events();
-    usecases::JobResult result;
+    usecases::JobResult& result = Result;
     if (!transfer.download)
         result = TheBackend().CheckVersion(kind, events);
     else if (kind == usecases::UpdateKind::BIOS)
@@ -139,7 +139,7 @@ void frmProcessing::RunTransfer() {
     // The versions found (or left empty by a failure) are what the information windows show.
     RememberWebVersions(kind, result.fields);
     if (result.code == usecases::kJobNotAvailable) {
-        if (transfer.download)
+        if (transfer.download && ReportFailures)
             ui::Ui().MsgBox(result.text, ui::vbOKOnly | ui::vbInformation, LoadText(txt::kMsgNotAvailable));
         CannotDownload = true;
     } else if (result.code == usecases::kJobCancelled) {
@@ -151,7 +151,8 @@ void frmProcessing::RunTransfer() {
             forms::ErrorBox(failed + "\r\n" + result.text.substr(failed.size() + 1));
         } else {
             CannotDownload = true;
-            ReportFailure(result.text);
+            if (ReportFailures)
+                ReportFailure(result.text);
         }
     }
     // A package update may have replaced the ticket and the readme, after a failure too: the main

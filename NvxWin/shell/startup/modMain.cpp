@@ -18,7 +18,6 @@
 #include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
-#include "nvxwin/state/AppState.h"
 #include "nvxwin/state/Backend.h"
 #include "nvxwin/state/UserFolder.h"
 #include "nvxwin/texts/Texts.h"
@@ -165,7 +164,6 @@ std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {
 void EndMain() {
     if (frmMain* main = MainForm())
         delete main;
-    ReleaseVaultInfo();
     ForgetWebVersions();
     SetBackend(nullptr);
     InstanceLock().reset();

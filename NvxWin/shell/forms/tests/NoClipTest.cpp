@@ -385,7 +385,6 @@ TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
             }
             delete main;
             main = nullptr;
-            ReleaseVaultInfo();
         }
     }
 }
@@ -469,7 +468,6 @@ TEST_F(NoClip, ToolbarCaptionsShowAt900PixelsInEveryLanguage) {
         EXPECT_TRUE(main->CaptionsShown()) << kLanguageNames[language];
         delete main;
         main = nullptr;
-        ReleaseVaultInfo();
     }
 }
 

@@ -114,7 +114,6 @@ TEST_F(UpdateWorld, UnsetConnectionTypeDialsOnTheNotebookAndUsesTheLanElsewhere)
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "unset"), "unset")
         << "the default is not saved";
 
-    ReleaseVaultInfo();
     Desktop();
     frmBIOSDownLoad desktop;
     EXPECT_FALSE(DialUpLayout(desktop));
@@ -307,7 +306,6 @@ TEST_F(UpdateWorld, UpdateBiosChoiceStartsOnDownloadAndForcesClearingOnTheNotebo
         EXPECT_EQ(translated.Frame1->title().toStdString(), caption);
     }
     SetLanguageIndex(kEnglish);
-    ReleaseVaultInfo();
     Desktop();
     frmUpdateBIOS desktop;
     EXPECT_FALSE(desktop.chkClear->isChecked());

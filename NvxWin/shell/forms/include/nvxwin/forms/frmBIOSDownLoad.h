@@ -21,6 +21,8 @@ public:
 
     bool GetInfoOnly = false;  // only look up the version; cleared when the action starts
     bool bGetNvx = false;      // the diagnostics package, not the BIOS
+    // Only the connection: OK checks the settings and hides, and the caller's flow runs the action.
+    bool ConfirmOnly = false;
     bool ActionCanceled = false;
     bool CannotDownload = false;
     std::string Action;  // the action word that was run

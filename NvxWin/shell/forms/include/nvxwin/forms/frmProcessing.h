@@ -31,6 +31,9 @@ public:
     QPointer<QWidget> Caller;  // the dialog that started the action; released when it ends
     bool ActionCancelled = false;
     bool CannotDownload = false;  // a BIOS or package action found nothing newer, or failed
+    // False: a failure or "nothing newer" is not shown here, as the flow that ran it tells it.
+    bool ReportFailures = true;
+    usecases::JobResult Result;  // the job's end
 
     QLabel* Label1 = nullptr;  // "Please wait..."
     QProgressBar* ProgressBar1 = nullptr;

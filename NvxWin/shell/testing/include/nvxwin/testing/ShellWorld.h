@@ -19,7 +19,6 @@
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmOptions.h"
-#include "nvxwin/state/AppState.h"
 #include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/ScriptedUi.h"
@@ -91,7 +90,6 @@ struct ShellWorld : ::testing::Test {
                                                                "HA.M1.12"));
     }
     ~ShellWorld() override {
-        ReleaseVaultInfo();
         SetBackend(nullptr);
         ForgetWebVersions();
         forms::SetModalHook({});
