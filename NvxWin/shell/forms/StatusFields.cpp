@@ -1,6 +1,8 @@
 #include "nvxwin/forms/StatusFields.h"
 
+#include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/texts/Texts.h"
+#include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/AnsiText.h"
 
 namespace nvxwin::forms {
@@ -28,6 +30,26 @@ std::string TicketBytes(const usecases::Versioned<std::string>& ticket) {
 std::string RefusalText(const usecases::Refusal& refusal) {
     const std::string text = refusal.what();
     return text.empty() ? LoadText(txt::kWordGenericError) : text;
+}
+
+void ShowRefusedSave(const usecases::Refusal& refusal, const std::function<void()>& reload) {
+    if (refusal.kind != usecases::RefusalKind::Changed) {
+        ErrorBox(RefusalText(refusal));
+        return;
+    }
+    // In English, like the service's reason it follows.
+    const std::string question =
+        "Show what is saved now? Yes replaces what you typed here; No keeps it in this window so that "
+        "you can copy it first.";
+    if (ui::Ui().MsgBox(RefusalText(refusal) + "\r\n\r\n" + question,
+                        ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
+                        LoadText(txt::kTitleError)) != ui::vbYes)
+        return;
+    try {
+        reload();
+    } catch (const usecases::Refusal& again) {
+        ErrorBox(RefusalText(again));
+    }
 }
 
 }  // namespace nvxwin::forms

@@ -37,11 +37,6 @@ QString FromTicket(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
-// The question after a refused save, in English like the service's reason it follows.
-constexpr const char* kReloadQuestion =
-    "Show the comments as they are saved now? Yes replaces what you typed here; No keeps it in "
-    "this window so that you can copy it first.";
-
 }  // namespace
 
 frmComments::frmComments(QWidget* parent) : QDialog(parent) {
@@ -193,10 +188,7 @@ void frmComments::cmdOk_Click() {
     try {
         version_ = TheBackend().SaveComments(fields, version_);
     } catch (const usecases::Refusal& refusal) {
-        if (refusal.kind == usecases::RefusalKind::Changed)
-            OfferReload(forms::RefusalText(refusal));
-        else
-            forms::ErrorBox(forms::RefusalText(refusal));
+        forms::ShowRefusedSave(refusal, [this] { LoadTicket(); });
         return;
     }
     if (frmMain* main = MainForm(); main && main->View()) {
@@ -207,19 +199,6 @@ void frmComments::cmdOk_Click() {
         }
     }
     accept();
-}
-
-void frmComments::OfferReload(const std::string& why) {
-    const int answer =
-        ui::Ui().MsgBox(why + "\r\n\r\n" + kReloadQuestion,
-                        ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, LoadText(txt::kTitleError));
-    if (answer != ui::vbYes)
-        return;
-    try {
-        LoadTicket();
-    } catch (const usecases::Refusal& refusal) {
-        forms::ErrorBox(forms::RefusalText(refusal));
-    }
 }
 
 void frmComments::cmdCancel_Click() {

@@ -13,9 +13,7 @@
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/StatusFields.h"
 #include "nvxwin/state/Backend.h"
-#include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
-#include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
 namespace nvxwin {
@@ -49,11 +47,6 @@ QString FromText(const usecases::Fields& fields, const char* key) {
     const auto value = fields.find(key);
     return value == fields.end() ? QString() : QString::fromStdString(value->second);
 }
-
-// The question after a refused save, in English like the service's reason it follows.
-constexpr const char* kReloadQuestion =
-    "Show the options as they are saved now? Yes replaces what you typed here; No keeps it in this "
-    "window so that you can copy it first.";
 
 using Filter = decltype(forms::FieldInput::Filter);
 
@@ -265,27 +258,11 @@ void frmOptions::cmdOk_Click() {
         try {
             read_ = TheBackend().SaveOptions(changes, read_.version);
         } catch (const usecases::Refusal& refusal) {
-            if (refusal.kind == usecases::RefusalKind::Changed)
-                OfferReload(forms::RefusalText(refusal));
-            else
-                forms::ErrorBox(forms::RefusalText(refusal));
+            forms::ShowRefusedSave(refusal, [this] { LoadSettings(); });
             return;
         }
     }
     accept();
-}
-
-void frmOptions::OfferReload(const std::string& why) {
-    const int answer =
-        ui::Ui().MsgBox(why + "\r\n\r\n" + kReloadQuestion,
-                        ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, LoadText(txt::kTitleError));
-    if (answer != ui::vbYes)
-        return;
-    try {
-        LoadSettings();
-    } catch (const usecases::Refusal& refusal) {
-        forms::ErrorBox(forms::RefusalText(refusal));
-    }
 }
 
 void frmOptions::cmdCancel_Click() {

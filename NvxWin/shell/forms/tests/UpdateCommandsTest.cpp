@@ -365,13 +365,16 @@ TEST_F(UpdateCommands, NotebookPasswordStepOutcomes) {
         const char* name;
         std::int16_t adminPassword, verdict;
         bool cancel;
+        const char* typed;
         std::vector<std::string> checked;
         bool refused, scheduled;
     };
     const std::vector<Case> cases{
-        {"no password set", 0, -1, false, {""}, false, true},
-        {"wrong password", 1, 0, false, {"guess"}, true, false},
-        {"password window cancelled", 1, -1, true, {}, false, false},
+        {"no password set", 0, -1, false, "guess", {""}, false, true},
+        {"wrong password", 1, 0, false, "guess", {"guess"}, true, false},
+        {"password window cancelled", 1, -1, true, "guess", {}, false, false},
+        // The one encoding of both front ends: the firmware gets the Latin-1 byte of the "ä".
+        {"a password with an umlaut", 1, -1, false, "p\u00e4sswort", {"p\xe4sswort"}, false, true},
     };
     Load();
     const std::string vaultconf = vault.read("vaultconf.ini");
@@ -389,7 +392,7 @@ TEST_F(UpdateCommands, NotebookPasswordStepOutcomes) {
             d.OKButton->click();
         };
         onPassword = [&](frmBIOSPwd& d) {
-            d.txtBIOSPwd->setText("guess");
+            d.txtBIOSPwd->setText(QString::fromUtf8(c.typed));
             (c.cancel ? d.CancelButton : d.OKButton)->click();
         };
         ui->messageAnswers = {ui::vbYes};

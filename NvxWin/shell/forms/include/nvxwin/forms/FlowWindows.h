@@ -35,7 +35,8 @@ private:
 // tells it).
 class ProgressBackend : public usecases::Backend {
 public:
-    ProgressBackend(QWidget* parent, bool reportFailures) : parent_(parent), reportFailures_(reportFailures) {}
+    ProgressBackend(QWidget* parent, bool reportFailures)
+        : parent_(parent), reportFailures_(reportFailures) {}
 
     nlohmann::json Status() override { return TheBackend().Status(); }
     usecases::Versioned<std::string> Ticket() override { return TheBackend().Ticket(); }
@@ -47,15 +48,20 @@ public:
                                                       const std::string& version) override {
         return TheBackend().SaveOptions(changes, version);
     }
-    usecases::JobResult SendTicket(usecases::JobEvents& events) override { return TheBackend().SendTicket(events); }
+    usecases::JobResult SendTicket(usecases::JobEvents& events) override {
+        return TheBackend().SendTicket(events);
+    }
     usecases::JobResult CheckVersion(usecases::UpdateKind kind, usecases::JobEvents& events) override;
     usecases::JobResult DownloadBIOS(usecases::JobEvents& events) override;
-    usecases::JobResult UpdatePackage(usecases::JobEvents& events) override { return TheBackend().UpdatePackage(events); }
+    usecases::JobResult UpdatePackage(usecases::JobEvents& events) override {
+        return TheBackend().UpdatePackage(events);
+    }
     usecases::Fields Versions(usecases::UpdateKind kind) override { return TheBackend().Versions(kind); }
     usecases::FlashPlan BIOSFlashPlan() override { return TheBackend().BIOSFlashPlan(); }
     bool BIOSPasswordNeeded() override { return TheBackend().BIOSPasswordNeeded(); }
     usecases::JobResult ScheduleOfflineRun(usecases::OfflineRun run, bool clearBIOSSettings,
-                                           const std::string& biosPassword, usecases::JobEvents& events) override {
+                                           const std::string& biosPassword,
+                                           usecases::JobEvents& events) override {
         return TheBackend().ScheduleOfflineRun(run, clearBIOSSettings, biosPassword, events);
     }
     void Restart() override { TheBackend().Restart(); }

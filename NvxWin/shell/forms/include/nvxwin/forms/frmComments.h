@@ -38,9 +38,6 @@ public:
     void LoadTicket();
 
 private:
-    // The ticket changed since it was read: says so; on Yes shows it as it is now, on No keeps
-    // what the user typed (OK is then refused again until it is reloaded).
-    void OfferReload(const std::string& why);
     // The rule of every field for text that enters it, typed or pasted: may refuse it (beeping).
     static bool Acceptable(const QString& text, forms::FieldInput::Entry how);
     bool ValidateFields();

@@ -50,8 +50,6 @@ private:
     void ShowSettings(const usecases::Fields& options, const std::string& proposed);
     // The options that differ from what the window read, as the backend names them.
     usecases::Fields Changes() const;
-    // The options changed since they were read: says so and, on Yes, shows them as they are now.
-    void OfferReload(const std::string& why);
     void SelectPhonebookEntry(const QString& stored);
     void SetEditable(QLineEdit* field, bool editable);
 
