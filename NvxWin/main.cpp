@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
     const auto screenshots = nvxwin::ScreenshotMode::FromEnvironment();
 
     nvxwin::StampWhenShown("frmMain");
-    nvxwin::frmMain* main = nvxwin::Main(argumentText);
+    // A refused or cancelled start ends with its own code, so that a launcher can tell.
     int result = 0;
+    nvxwin::frmMain* main = nvxwin::Main(argumentText, result);
     if (main) {
         if (screenshots)
             screenshots->TakeWhenShown(*main);

@@ -12,9 +12,9 @@
 #include "nvxcli/Cancel.h"
 #include "nvxcli/ExitCodes.h"
 #include "nvxcli/TerminalText.h"
+#include "nvxservice/BackendChoice.h"
 #include "nvxservice/BusBackend.h"
 #include "nvxwin/core/WorkFolder.h"
-#include "nvxwin/core/modAPI.h"
 #include "nvxwin/texts/TextIds.h"
 #include "nvxwin/usecases/LocalBackend.h"
 
@@ -85,29 +85,20 @@ struct LocalSession : BackendSession {
     nvxwin::usecases::LocalBackend backend;
 };
 
-// The locale the service's texts should come in: the user's, as the program chooses its own.
-std::string LocaleName() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* value = std::getenv(name); value && *value)
-            return value;
-    return "";
-}
-
 }  // namespace
 
 std::unique_ptr<BackendSession> OpenBackend(const std::function<void()>& checkMachine) {
-    if (nvxservice::BusBackend::ServiceReachable()) {
+    const nvxservice::BackendWay way = nvxservice::ChooseBackendWay();
+    if (way == nvxservice::BackendWay::Service) {
         nvxservice::ClientOptions options;
         // Polkit may ask for a password only where someone can type it.
         options.interactive = ::isatty(STDIN_FILENO);
-        options.language = LocaleName();
+        options.language = nvxservice::UserLocaleName();
         return std::make_unique<ServiceSession>(options);
     }
-    if (!nvxwin::IsAdministrator())
+    if (way == nvxservice::BackendWay::None)
         throw Stop{kNeedsAdmin,
-                   Text(nvxwin::txt::kMsgMustBeAdministrator) +
-                       "\nThe service nvxd is not on the system bus: run nvx as root, for example "
-                       "with sudo."};
+                   Text(nvxwin::txt::kMsgMustBeAdministrator) + "\n" + nvxservice::NoServiceReason("nvx")};
     checkMachine();
     return std::make_unique<LocalSession>();
 }

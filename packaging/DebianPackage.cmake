@@ -18,17 +18,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Norvex team <norvex@quorvan-miradex.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
-# The service nvxd is started by the system bus and asks polkit per action. The windows still
-# ask for the administrator's password through pkexec; under Wayland, xhost lets the elevated
-# program onto the user's display.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, polkitd, pkexec, x11-xserver-utils")
+# The service nvxd is started by the system bus and asks polkit per action; the windows and nvx run
+# as the user and ask it, so neither pkexec nor xhost is needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, polkitd")
 # The shared-library dependencies (Qt 6 widgets and print support, libcurl, libssl, libarchive,
 # the C++ runtime) come from dpkg-shlibdeps over the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 # Dial-up entries are pppd peers; downloads over HTTPS check certificates; Qt's own dialogs speak
-# the user's language with Qt's translations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp, qt6-translations-l10n")
+# the user's language with Qt's translations; on a Wayland desktop the windows are a native client.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, ppp, qt6-translations-l10n, qt6-wayland")
 # Files under /etc are the administrator's: kept on removal, removed on purge.
 set(conffiles ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 file(WRITE ${conffiles}

@@ -1,13 +1,9 @@
-# Writes the polkit action of NvxWin: pkexec may run the installed program with an
-# administrator's password, kept for a while (auth_admin_keep), and lets it use the user's display
-# (allow_gui). The message is the program's own text 1700 in each language of its text table.
+# Writes the polkit actions of the service nvxd, one per kind of work: reading (status, ticket,
+# versions), changing the comments or options, sending the ticket, and updates (download,
+# install, schedule, restart). The message is the program's own text 1700 in each language of its
+# text table.
 #
-# With SERVICE_OUTPUT it also writes the actions of the service nvxd, one per kind of work, with the
-# same message: reading (status, ticket, versions), changing the comments or options, sending the
-# ticket, and updates (download, install, schedule, restart).
-#
-#   cmake -DTEXTS=<folder of the texts> -DPROGRAM=<installed NvxWin> -DOUTPUT=<file>
-#         [-DSERVICE_OUTPUT=<file>] -P MakePolicy.cmake
+#   cmake -DTEXTS=<folder of the texts> -DSERVICE_OUTPUT=<file> -P MakePolicy.cmake
 
 # polkit's language tags for the text table's files; English is the untranslated message.
 set(languages "de=de" "fr=fr" "es=es" "it=it" "pt=pt" "ja=ja" "zh-Hans=zh_CN" "zh-Hant=zh_TW")
@@ -38,28 +34,6 @@ foreach(pair IN LISTS languages)
     string(APPEND messages "    <message xml:lang=\"${tag}\">${message}</message>\n")
 endforeach()
 
-file(WRITE ${OUTPUT} "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
-<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN\"
-  \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">
-<policyconfig>
-  <vendor>Quorvan-Miradex</vendor>
-  <icon_name>nvxwin</icon_name>
-  <action id=\"com.quorvan-miradex.nvxwin.run\">
-    <description>Run Norvex for Windows with administrator rights</description>
-${messages}    <defaults>
-      <allow_any>auth_admin</allow_any>
-      <allow_inactive>auth_admin</allow_inactive>
-      <allow_active>auth_admin_keep</allow_active>
-    </defaults>
-    <annotate key=\"org.freedesktop.policykit.exec.path\">${PROGRAM}</annotate>
-    <annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>
-  </action>
-</policyconfig>
-")
-
-if(NOT SERVICE_OUTPUT)
-    return()
-endif()
 set(actions "")
 foreach(action IN ITEMS
         "read|Read the support ticket, the machine's status and the update versions"

@@ -24,8 +24,7 @@ programs=(NvxWin pcident vidavari Synapse nvx-install-package nvx-runonce QMShel
 commands=(NvxWin pcident nvx-runonce nvxsock-host nvx-catalog nvx-bios-password nvx)
 modules=(NvxWinSock.so NvxWinSockUi.so libnvx_winsock.so)
 etc_files=(etc/nvxwin/platform.ini etc/xdg/autostart/nvx-runonce.desktop)
-policy=usr/share/polkit-1/actions/com.quorvan-miradex.nvxwin.policy
-share_files=(usr/share/applications/nvxwin.desktop usr/share/icons/hicolor/64x64/apps/nvxwin.png "$policy"
+share_files=(usr/share/applications/nvxwin.desktop usr/share/icons/hicolor/64x64/apps/nvxwin.png
              usr/share/man/man1/pcident.1.gz usr/share/man/man1/NvxWin.1.gz usr/share/man/man1/nvx.1.gz
              usr/share/man/man1/nvx-runonce.1.gz usr/share/man/man1/nvxsock-host.1.gz
              usr/share/man/man1/nvx-catalog.1.gz usr/share/man/man8/nvx-bios-password.8.gz
@@ -61,10 +60,12 @@ check_tree() {
         [[ -f $root/$f ]] || fail "$f missing"
     done
     [[ $(cat "$root/usr/$private/engine-folder") == /var/lib/nvxwin/engine ]] || fail "engine-folder does not name the state folder"
+    # The menu starts the program itself, as the user: no pkexec, no action that runs it as root.
     grep -qx 'Exec=NvxWin' "$root/usr/share/applications/nvxwin.desktop" || fail "desktop entry does not run NvxWin"
+    [[ ! -e $root/usr/share/polkit-1/actions/com.quorvan-miradex.nvxwin.policy ]] ||
+        fail "a polkit action still lets pkexec run NvxWin as root"
     grep -qx 'Exec=nvx-runonce' "$root/etc/xdg/autostart/nvx-runonce.desktop" || fail "autostart entry changed"
     gzip -t "$root/usr/share/man/man1/pcident.1.gz" || fail "man page is not gzip"
-    check_policy "$root/$policy"
     check_service "$root"
 }
 
@@ -85,24 +86,12 @@ check_service() {
         [[ $(xmllint --xpath "count(/policyconfig/action[@id='com.quorvan_miradex.Norvex1.$action']/message)" "$actions") == 9 ]] ||
             fail "the polkit action $action has not its message in nine languages"
     done
-    [[ -e $root/usr/share/man/man8/nvxd.8.gz ]] || fail "nvxd(8) is missing"
-}
-
-# The polkit action pkexec runs NvxWin under: the installed program (not the link), the display
-# allowed, the password of an administrator kept for a while, the message in nine languages.
-check_policy() {
-    local file=$1 xpath="/policyconfig/action[@id='com.quorvan-miradex.nvxwin.run']"
-    xmllint --noout "$file" || fail "the polkit policy is not well-formed XML"
-    [[ $(xmllint --xpath "string($xpath/annotate[@key='org.freedesktop.policykit.exec.path'])" "$file") == \
-       "/usr/$private/bin/NvxWin" ]] || fail "the polkit action does not name /usr/$private/bin/NvxWin"
-    [[ $(xmllint --xpath "string($xpath/annotate[@key='org.freedesktop.policykit.exec.allow_gui'])" "$file") == true ]] ||
-        fail "the polkit action does not allow the GUI"
-    [[ $(xmllint --xpath "string($xpath/defaults/allow_active)" "$file") == auth_admin_keep ]] ||
-        fail "the polkit action does not ask for an administrator's password (auth_admin_keep)"
-    [[ $(xmllint --xpath "count($xpath/message)" "$file") == 9 ]] || fail "the polkit message is not in nine languages"
-    [[ $(xmllint --xpath "string($xpath/message[@xml:lang='de'])" "$file") == \
+    [[ $(xmllint --xpath "string(/policyconfig/action[@id='com.quorvan_miradex.Norvex1.read']/message[@xml:lang='de'])" "$actions") == \
        "$(sed -n 's/^1700\t//p' "$source/NvxWin/resources/texts/de.txt")" ]] ||
         fail "the German polkit message is not the program's text 1700"
+    [[ $(xmllint --xpath "string(/policyconfig/action[@id='com.quorvan_miradex.Norvex1.update']/defaults/allow_active)" "$actions") == auth_admin_keep ]] ||
+        fail "the update action does not keep the administrator's password for a while (auth_admin_keep)"
+    [[ -e $root/usr/share/man/man8/nvxd.8.gz ]] || fail "nvxd(8) is missing"
 }
 
 step "cmake --install into a DESTDIR"
@@ -119,10 +108,18 @@ for lib in libqt6widgets6 libqt6printsupport6 libqt6gui6 libcurl4 libssl3 libarc
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ $depends != *python* ]] || fail "python is not needed at run time: $depends"
-# The password prompt comes from pkexec; under Wayland xhost lets the elevated window on.
-[[ $depends =~ (^|, )pkexec(,|$) ]] || fail "Depends lacks pkexec: $depends"
-[[ $depends =~ (^|, )x11-xserver-utils(,|$) ]] || fail "Depends lacks x11-xserver-utils (xhost): $depends"
+# The service comes from the system bus and asks polkit; the windows run as the user, so neither
+# pkexec nor xhost is wanted any more, and on Wayland they are a native client.
+for dependency in dbus polkitd; do
+    [[ $depends =~ (^|, )$dependency(,|$) ]] || fail "Depends lacks $dependency: $depends"
+done
+for gone in pkexec x11-xserver-utils; do
+    [[ ! $depends =~ (^|, )$gone(,|$) ]] || fail "Depends still names $gone: $depends"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends =~ (^|, )qt6-wayland(,|$) ]] || fail "Recommends lacks qt6-wayland: $recommends"
 echo "Depends: $depends"
+echo "Recommends: $recommends"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$tmp/conffiles"
 for f in "${etc_files[@]}"; do grep -qx "/$f" "$tmp/conffiles" || fail "/$f is not a conffile"; done
 ! dpkg-deb -c "$deb" | awk '{print $6}' | grep -q '^\./usr/local' || fail "package installs under /usr/local"
@@ -146,7 +143,8 @@ world=$tmp/world
 "$source/scripts/demo-world" "$world" "$build/bin"
 run_env=(env -u NVX_BIN_DIR -u DISPLAY -u WAYLAND_DISPLAY
          NVX_PLATFORM_INI="$world/platform.ini"
-         HOME="$tmp/home" TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp" QT_QPA_PLATFORM=offscreen)
+         HOME="$tmp/home" TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp" QT_QPA_PLATFORM=offscreen
+         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$tmp/no-bus")  # root without a bus: the work in-process
 mkdir -p "$tmp/home"
 
 out=$("${run_env[@]}" "$root/usr/bin/pcident" -h) || fail "pcident -h exit $?"
@@ -173,38 +171,6 @@ if [[ $(id -u) -eq 0 ]] || id -nG | grep -qwE 'sudo|wheel|admin'; then
     echo "NvxWin ran from the package: $(cd "$shots" && echo *.png)"
 else
     echo "NvxWin not run: it starts only for an administrator"
-fi
-
-step "a desktop user who may administer starts NvxWin: it runs itself again through pkexec"
-# A real non-root user (nobody, in the group sudo) starts the installed program. pkexec is a stand-in
-# on PATH that records its arguments and runs the program as the real one does, with its
-# environment cleared but for PKEXEC_UID, the display and what stands in for the root's /etc and
-# the session; it cannot make anyone root, so the run it starts is nobody's too.
-if [[ $(id -u) -eq 0 ]] && getent group sudo >/dev/null && id nobody >/dev/null 2>&1; then
-    user_home=$tmp/nobody
-    fake_bin=$tmp/fake-bin
-    mkdir -p "$user_home/tmp" "$user_home/run" "$user_home/shots" "$fake_bin"
-    chmod 711 "$tmp"
-    chown -R nobody:nogroup "$world" "$user_home"
-    cat >"$fake_bin/pkexec" <<FAKE
-#!/bin/sh
-printf '%s\n' "\$@" >"$user_home/pkexec-args"
-exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$user_home" PKEXEC_UID=\$(id -u) \\
-    NVX_PLATFORM_INI="$world/platform.ini" TMPDIR="$user_home/tmp" XDG_RUNTIME_DIR="$user_home/run" \\
-    QT_QPA_PLATFORM=offscreen NVXWIN_SCREENSHOT_DIR="$user_home/shots" "\$@"
-FAKE
-    chmod 755 "$fake_bin/pkexec"
-    (cd "$user_home" && timeout 120 setpriv --reuid=nobody --regid=nogroup --groups="$(getent group sudo | cut -d: -f3)" \
-        env -i PATH="$fake_bin:/usr/bin:/bin" HOME="$user_home" TMPDIR="$user_home/tmp" \
-        XDG_RUNTIME_DIR="$user_home/run" QT_QPA_PLATFORM=offscreen NVX_PLATFORM_INI=/nonexistent \
-        "$root/usr/bin/NvxWin" VIEWST) 2>"$tmp/elevation.log" || { cat "$tmp/elevation.log"; fail "NvxWin through pkexec exit $?"; }
-    [[ $(cat "$user_home/pkexec-args") == "$(readlink -f "$root/usr/$private/bin/NvxWin")"$'\n'VIEWST ]] ||
-        fail "pkexec was not asked to run the installed program with the same arguments: $(cat "$user_home/pkexec-args")"
-    grep -q "asking for an administrator's password" "$tmp/elevation.log" || fail "the log does not say that NvxWin elevates"
-    [[ -s $user_home/shots/main.png ]] || { cat "$tmp/elevation.log"; fail "the run through pkexec did not reach the main window"; }
-    echo "NvxWin ran through pkexec as nobody and reached its main window"
-else
-    echo "SKIP: running NvxWin as another user through pkexec needs root, the group sudo and the user nobody"
 fi
 
 step "the engine updates itself outside the package's files"

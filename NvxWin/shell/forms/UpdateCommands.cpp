@@ -1,154 +1,116 @@
 #include "nvxwin/forms/UpdateCommands.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QRadioButton>
 
-#include "nvxwin/core/BIOSPassword.h"
-#include "nvxwin/forms/ActionSettings.h"
 #include "nvxwin/forms/Commands.h"
+#include "nvxwin/forms/FlowWindows.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmBIOSDownLoad.h"
 #include "nvxwin/forms/frmBIOSInfo.h"
-#include "nvxwin/forms/frmBIOSPwd.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxInfo.h"
 #include "nvxwin/forms/frmUpdateBIOS.h"
-#include "nvxwin/state/AppState.h"
-#include "nvxwin/texts/Texts.h"
-#include "nvxwin/ui/UiServices.h"
-#include "nvxwin/vault/OfflineUpdate.h"
+#include "nvxwin/state/Backend.h"
+#include "nvxwin/usecases/flows/Flows.h"
 
 namespace nvxwin {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+namespace flows = usecases::flows;
 
-// Yes and No, No preselected, the information icon.
-bool AskYes(const std::string& prompt, long title) {
-    return ui::Ui().MsgBox(prompt, ui::vbYesNo | ui::vbDefaultButton2 | ui::vbInformation, LoadText(title)) ==
-           ui::vbYes;
-}
-
-void ErrorBox(long text) {
-    ui::Ui().MsgBox(LoadText(text), ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
-}
-
-// The off-line run's outcome: a restart ends the program; a failure says why and leaves it open.
-void FinishOfflineRun(frmMain& main, const OfflineOutcome& outcome) {
-    if (outcome.result == OfflineOutcome::Restarting)
-        main.close();
-    else if (!outcome.Succeeded())
-        forms::ErrorBox(outcome.text);
-}
-
-// Shows a fresh download dialog with the two flags; it is unloaded when this returns.
-struct DownloadOutcome {
-    bool actionCanceled = false;
-    bool cannotDownload = false;
-};
-DownloadOutcome RunDownloadDialog(QWidget* parent, bool getInfoOnly, bool getNvx) {
+// The connection dialog in front of a web action; false when the user cancelled it. With
+// `confirmOnly` it only shows the settings (and lets them be changed): the flow runs the action.
+bool RunDownloadDialog(QWidget* parent, bool getInfoOnly, bool getNvx, bool confirmOnly) {
     frmBIOSDownLoad download(parent);
     download.GetInfoOnly = getInfoOnly;
     download.bGetNvx = getNvx;
+    download.ConfirmOnly = confirmOnly;
     forms::ShowModal(download);
-    return {download.ActionCanceled, download.CannotDownload};
+    return !download.ActionCanceled;
+}
+
+// Runs an off-line flow to its end: a restart ends the program; a failure or a refusal (the Vault
+// cannot be used, polkit said no) says why in the error box and leaves it open; a No or a Cancel
+// (a cancelled download was told already) ends it quietly.
+template <typename Flow>
+void RunOfflineFlow(frmMain& main, Flow flow) {
+    flows::FlowOutcome outcome;
+    try {
+        outcome = flow();
+    } catch (const usecases::Refusal& refusal) {
+        forms::ErrorBox(refusal.what());
+        return;
+    }
+    if (outcome.restarting)
+        main.close();
+    else if (outcome.code != usecases::kJobDone && outcome.code != usecases::kJobCancelled)
+        forms::ErrorBox(outcome.text);
+}
+
+// The versions a check found stand in the information windows until the next one (the progress
+// window keeps them).
+void ShowVersionInfo(frmMain& main, usecases::UpdateKind kind) {
+    forms::WindowQuestions questions(&main);
+    const bool bios = kind == usecases::UpdateKind::BIOS;
+    questions.beforeConnecting = [&] { return RunDownloadDialog(&main, true, !bios, true); };
+    forms::ProgressBackend backend(&main, true);
+    usecases::JobEvents events;
+    flows::VersionInfo(backend, questions, events, kind);
+    if (bios) {
+        frmBIOSInfo info(&main);
+        forms::ShowModal(info);
+    } else {
+        frmNvxInfo info(&main);
+        info.GetInfoOnly = true;
+        forms::ShowModal(info);
+    }
 }
 
 }  // namespace
 
-bool BIOSPasswordStep(std::int16_t caption, QWidget* parent) {
-    std::string password;
-    if (BIOSPasswordSet()) {
-        frmBIOSPwd window(parent);
-        window.FormCaption = caption;
-        window.Load();
-        forms::ShowModal(window);
-        if (window.Canceled)
-            return false;
-        password = forms::ToVault(window.txtBIOSPwd->text());  // the firmware takes ANSI text
-    }
-    if (!BIOSPasswordAccepted(std::move(password))) {
-        ErrorBox(txt::kMsgInvalidPassword);
-        return false;
-    }
-    return true;
-}
-
 void UpdateSupportTicketCommand(frmMain& main) {
-    const int answer =
-        ui::Ui().MsgBox(LoadText(txt::kMsgRestartNeeded) + kCrLf + LoadText(txt::kMsgSaveFilesFirst) + kCrLf +
-                            LoadText(txt::kMsgContinue),
-                        ui::vbYesNoCancel | ui::vbDefaultButton3 | ui::vbInformation,
-                        LoadText(txt::kTitleUpdateSupportTicket));
-    if (answer == ui::vbCancel)
-        return;
-    if (forms::IsMeridian() && !BIOSPasswordStep(txt::kTitleUpdateSupportTicket, &main))
-        return;
-    // Prepares the off-line run whatever the answer; No leaves it for the user's next restart.
-    // When it could not be prepared a restart would only boot into the Vault for nothing.
-    FinishOfflineRun(main,
-                     ScheduleOfflineRun(VaultInfo(), OfflineJob::SupportTicket, false, answer == ui::vbYes));
+    forms::WindowQuestions questions(&main);
+    usecases::JobEvents events;
+    RunOfflineFlow(main, [&] { return flows::TicketRefresh(TheBackend(), questions, events); });
 }
 
 void BIOSDownloadCommand(frmMain& main) {
-    RunDownloadDialog(&main, false, false);
+    RunDownloadDialog(&main, false, false, false);
 }
 
 void BIOSUpdateCommand(frmMain& main) {
-    bool useCurrent = false;
-    bool clearSettings = false;
-    {
-        frmUpdateBIOS choice(&main);
-        forms::ShowModal(choice);
-        if (choice.Canceled)
+    flows::BIOSUpdateChoice choice;
+    try {
+        frmUpdateBIOS window(&main);  // reads whether this is a notebook, which always clears
+        forms::ShowModal(window);
+        if (window.Canceled)
             return;
-        useCurrent = choice.optCurrent->isChecked();
-        clearSettings = choice.chkClear->isChecked();
-    }
-
-    bool cannotDownload = false;
-    if (!useCurrent) {
-        const DownloadOutcome outcome = RunDownloadDialog(&main, false, false);
-        cannotDownload = outcome.cannotDownload;
-        if (!cannotDownload && outcome.actionCanceled)
-            return;
-    }
-    if (cannotDownload && !AskYes(LoadText(txt::kMsgProceedWithCurrentBIOS), txt::kTitleUpdateBIOS))
-        return;
-
-    VaultBIOS& bios = *VaultInfo().VaultBIOS();
-    if (!bios.CanUpdate()) {
-        ErrorBox(txt::kMsgDownloadNewBIOSFirst);
+        choice.useCurrent = window.optCurrent->isChecked();
+        choice.clearSettings = window.chkClear->isChecked();
+    } catch (const usecases::Refusal& refusal) {
+        forms::ErrorBox(refusal.what());
         return;
     }
-    const bool meridian = forms::IsMeridian();
-    if (!AskYes(FlashConfirmationText(ReadFlashRequirements(), meridian), txt::kTitleUpdateBIOS))
+    // The connection is shown before the download, which the flow runs behind the progress window.
+    if (!choice.useCurrent && !RunDownloadDialog(&main, false, false, true))
         return;
-    if (meridian && !BIOSPasswordStep(txt::kTitleUpdateBIOS, &main))
-        return;
-    FinishOfflineRun(main, ScheduleOfflineRun(VaultInfo(), OfflineJob::BIOSFlash, clearSettings, true));
+    forms::WindowQuestions questions(&main);
+    forms::ProgressBackend backend(&main, false);  // the flow tells a failed download, then asks
+    usecases::JobEvents events;
+    RunOfflineFlow(main, [&] { return flows::BIOSUpdate(backend, questions, events, choice); });
 }
 
 void BIOSInfoCommand(frmMain& main) {
-    if (AskYes(LoadText(txt::kMsgBIOSCheckNeedsConnection) + kCrLf + LoadText(txt::kMsgConnectNow),
-               txt::kTipBIOSInfo))
-        RunDownloadDialog(&main, true, false);
-    frmBIOSInfo info(&main);
-    forms::ShowModal(info);
+    ShowVersionInfo(main, usecases::UpdateKind::BIOS);
 }
 
 void PackageUpdateCommand(frmMain& main) {
-    RunDownloadDialog(&main, false, true);
+    RunDownloadDialog(&main, false, true, false);
 }
 
 void PackageInfoCommand(frmMain& main) {
-    if (AskYes(LoadText(txt::kMsgNorvexCheckNeedsConnection) + kCrLf + LoadText(txt::kMsgConnectNow),
-               txt::kTitleNorvexInfo))
-        RunDownloadDialog(&main, true, true);
-    frmNvxInfo info(&main);
-    info.GetInfoOnly = true;
-    forms::ShowModal(info);
+    ShowVersionInfo(main, usecases::UpdateKind::Package);
 }
 
 void InstallUpdateCommands() {

@@ -6,6 +6,8 @@
 
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/ReadOnlyField.h"
+#include "nvxwin/forms/StatusFields.h"
+#include "nvxwin/state/Backend.h"
 
 namespace nvxwin::forms {
 
@@ -29,6 +31,24 @@ QLineEdit* VersionRow(QGroupBox* frame, QLabel*& label, const char* labelName, c
     field->setGeometry(labelWidth, y, frame->width() - labelWidth - 8, 22);
     LockField(field);
     return field;
+}
+
+Versions ReadVersions(usecases::UpdateKind kind) {
+    const nlohmann::json status = TheBackend().Status();
+    const std::string part = kind == usecases::UpdateKind::BIOS ? "/bios/" : "/package/";
+    const auto text = [&](const char* key) {
+        return QString::fromStdString(StatusText(status, (part + key).c_str()));
+    };
+    Versions versions{text("installed"), text("vault"), text("web"), text("web_size")};
+    if (const usecases::Fields found = WebVersions(kind); !found.empty()) {
+        const auto value = [&](const char* key) {
+            const auto at = found.find(key);
+            return at == found.end() ? QString() : QString::fromStdString(at->second);
+        };
+        versions.web = value("web");
+        versions.webSize = value("web_size");
+    }
+    return versions;
 }
 
 }  // namespace nvxwin::forms

@@ -15,7 +15,6 @@
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/net/DialUpWarning.h"
-#include "nvxwin/state/AppState.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/UiServices.h"
@@ -24,7 +23,6 @@ namespace nvxwin {
 namespace {
 
 using forms::DialogClientSize;
-using forms::FromVault;
 using forms::Px;
 using forms::SetTag;
 using forms::SetToolTipText;
@@ -119,15 +117,13 @@ frmBIOSDownLoad::frmBIOSDownLoad(QWidget* parent) : QDialog(parent) {
 }
 
 void frmBIOSDownLoad::ShowSettings() {
-    VaultNetwork& network = *VaultInfo().VaultNetwork();
-    network.LoadValues(false);
-    txtDialTo->setText(FromVault(network.Phonebook()));
-    txtURL->setText(FromVault(network.MasterCatalogURL()));
-    const ProxyParts proxy = SplitProxy(network.ProxyServer());
-    txtProxy->setText(FromVault(proxy.host));
-    txtPort->setText(FromVault(proxy.port));
+    const forms::ConnectionInForce settings = forms::ReadConnection();
+    txtDialTo->setText(QString::fromStdString(settings.dialUpEntry));
+    txtURL->setText(QString::fromStdString(settings.url));
+    txtProxy->setText(QString::fromStdString(settings.proxy));
+    txtPort->setText(QString::fromStdString(settings.port));
 
-    const bool dialUp = ApplyDefaultConnectionType(network, *VaultInfo().VaultSystem()) == "1";
+    const bool dialUp = settings.dialUp;
     lblDialTo->setVisible(dialUp);
     txtDialTo->setVisible(dialUp);
     for (QWidget* proxyControl : {static_cast<QWidget*>(lblProxy), static_cast<QWidget*>(txtProxy),
@@ -144,18 +140,18 @@ void frmBIOSDownLoad::cmdChangeSettings_Click() {
 }
 
 void frmBIOSDownLoad::OKButton_Click() {
-    if (forms::SettingsMissing(SettingsUse::Web))
+    const forms::ConnectionInForce settings = forms::ReadConnection();
+    if (forms::SettingsMissing(settings, SettingsUse::Web))
         return;
 
-    const std::string type = VaultInfo().VaultNetwork()->ConnectionType();
-    if (bGetNvx && !GetInfoOnly && type == "1") {
+    if (bGetNvx && !GetInfoOnly && settings.dialUp) {
         const int answer =
             ui::Ui().MsgBox(DialUpDownloadWarning(), ui::vbYesNo | ui::vbInformation | ui::vbDefaultButton2,
                             LoadText(txt::kTitleNorvexInfo));
         if (answer != ui::vbYes)
             return;  // the dialog stays open
     }
-    if (type == "0" && IsWindows9x() && IsAutoDialForced()) {
+    if (!settings.dialUp && IsWindows9x() && IsAutoDialForced()) {
         const int answer =
             ui::Ui().MsgBox(AutoDialQuestion(), ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
                             LoadText(txt::kFrameNote));
@@ -165,6 +161,10 @@ void frmBIOSDownLoad::OKButton_Click() {
         }
     }
 
+    if (ConfirmOnly) {
+        hide();
+        return;
+    }
     auto progress = std::make_unique<frmProcessing>(this);
     progress->Caller = this;
     progress->Action = ActionFor(bGetNvx, GetInfoOnly);
@@ -173,7 +173,6 @@ void frmBIOSDownLoad::OKButton_Click() {
 
     ActionCanceled = progress->ActionCancelled;
     CannotDownload = progress->CannotDownload;
-    NvxUpdateCommandLine = progress->NvxUpdateCommandLine;
     Action = progress->Action;
     progress.reset();
     hide();

@@ -7,7 +7,6 @@
 
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/VersionFields.h"
-#include "nvxwin/state/AppState.h"
 #include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
@@ -50,12 +49,11 @@ frmBIOSInfo::frmBIOSInfo(QWidget* parent) : QDialog(parent) {
 
     // Load.
     LocalizeForm(this);
-    VaultBIOS& bios = *VaultInfo().VaultBIOS();
-    bios.LoadValues();
-    txtVerInstalled->setText(forms::FromModel(bios.SystemVersion()));
-    txtVerVAULT->setText(forms::FromModel(bios.VAULTVersion()));
-    txtVerWEB->setText(forms::FromModel(bios.WebVersion()));
-    txtSize->setText(forms::FromModel(bios.WebVersionSize()));
+    const forms::Versions versions = forms::ReadVersions(usecases::UpdateKind::BIOS);
+    txtVerInstalled->setText(versions.installed);
+    txtVerVAULT->setText(versions.vault);
+    txtVerWEB->setText(versions.web);
+    txtSize->setText(versions.webSize);
 }
 
 }  // namespace nvxwin

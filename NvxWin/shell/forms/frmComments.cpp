@@ -9,13 +9,15 @@
 
 #include "nvxwin/forms/FieldInput.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/StatusFields.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmView.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/UiServices.h"
 #include "nvxwin/vault/CommentRules.h"
+#include "nvxwin/vault/SupportTicketText.h"
 
 namespace nvxwin {
 namespace {
@@ -29,6 +31,10 @@ QString FieldText(const QWidget* field) {
     if (auto* line = qobject_cast<const QLineEdit*>(field))
         return line->text();
     return static_cast<const QPlainTextEdit*>(field)->toPlainText();
+}
+
+QString FromTicket(const std::string& utf8) {
+    return QString::fromStdString(utf8);
 }
 
 }  // namespace
@@ -109,14 +115,20 @@ frmComments::frmComments(QWidget* parent) : QDialog(parent) {
 
     // Load.
     LocalizeForm(this);
-    const auto ticket = VaultInfo().VaultSupportTicket();
-    ticket->LoadValues();
-    txtOS->setText(forms::FromVault(ticket->OperatingSystem()));
-    txtApplications->setPlainText(forms::FromVault(ticket->ApplicationsUsed()));
-    txtComponents->setPlainText(forms::FromVault(ticket->ComponentsNotDetected()));
-    txtOtherComments->setPlainText(forms::FromVault(ticket->OtherComments()));
-    txtSymptoms->setPlainText(forms::FromVault(ticket->Symptom()));
-    txtWhen->setPlainText(forms::FromVault(ticket->WhenOccurs()));
+    LoadTicket();
+}
+
+void frmComments::LoadTicket() {
+    const auto ticket = TheBackend().Ticket();
+    SupportTicketPieces pieces;
+    CutSupportTicket(ticket.value, pieces);
+    txtOS->setText(FromTicket(pieces.OperatingSystem));
+    txtApplications->setPlainText(FromTicket(pieces.ApplicationsUsed));
+    txtComponents->setPlainText(FromTicket(pieces.ComponentsNotDetected));
+    txtOtherComments->setPlainText(FromTicket(pieces.OtherComments));
+    txtSymptoms->setPlainText(FromTicket(pieces.Symptom));
+    txtWhen->setPlainText(FromTicket(pieces.WhenOccurs));
+    version_ = ticket.version;
 }
 
 void frmComments::AddInputRules(QWidget* field, int maxLength) {
@@ -163,22 +175,29 @@ void frmComments::cmdOk_Click() {
         ui::Ui().MsgBox("Invalid data!", ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
         return;
     }
-    const auto ticket = VaultInfo().VaultSupportTicket();
-    ticket->OperatingSystem(forms::ToVault(txtOS->text()));
-    ticket->ApplicationsUsed(forms::ToVaultLines(txtApplications->toPlainText()));
-    ticket->ComponentsNotDetected(forms::ToVaultLines(txtComponents->toPlainText()));
-    ticket->OtherComments(forms::ToVaultLines(txtOtherComments->toPlainText()));
-    ticket->Symptom(forms::ToVaultLines(txtSymptoms->toPlainText()));
-    ticket->WhenOccurs(forms::ToVaultLines(txtWhen->toPlainText()));
-    // A save that failed keeps the window open with what the user typed, so nothing is lost:
-    // the user can free room in the Vault and press OK again, or copy the text out.
-    if (!ticket->SaveValues()) {
-        forms::ErrorBox(ticket->LastError());
+    const usecases::Fields fields = {
+        {"os", txtOS->text().toStdString()},
+        {"applications", txtApplications->toPlainText().toStdString()},
+        {"components", txtComponents->toPlainText().toStdString()},
+        {"other", txtOtherComments->toPlainText().toStdString()},
+        {"symptom", txtSymptoms->toPlainText().toStdString()},
+        {"occurs", txtWhen->toPlainText().toStdString()},
+    };
+    // A save that was refused keeps the window open with what the user typed, so nothing is
+    // lost: the user can free room in the Vault and press OK again, or copy the text out.
+    try {
+        version_ = TheBackend().SaveComments(fields, version_);
+    } catch (const usecases::Refusal& refusal) {
+        forms::ShowRefusedSave(refusal, [this] { LoadTicket(); });
         return;
     }
-    ticket->LoadValues();
-    if (frmMain* main = MainForm(); main && main->View())
-        main->View()->SetTicketText(ticket->SupportTicket());
+    if (frmMain* main = MainForm(); main && main->View()) {
+        try {
+            main->View()->SetTicketText(forms::TicketBytes(TheBackend().Ticket()));
+        } catch (const usecases::Refusal&) {
+            // the comments are saved; the viewer shows the ticket as it was until it is reopened
+        }
+    }
     accept();
 }
 

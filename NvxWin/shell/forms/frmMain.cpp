@@ -22,13 +22,14 @@
 
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
+#include "nvxwin/forms/StatusFields.h"
 #include "nvxwin/forms/frmAbout.h"
 #include "nvxwin/forms/frmComments.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/forms/frmSuppInfo.h"
 #include "nvxwin/forms/frmView.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/state/UserFolder.h"
 #include "nvxwin/texts/TextIds.h"
 #include "nvxwin/ui/LocalizeForm.h"
@@ -116,7 +117,7 @@ frmMain* MainForm() {
     return TheMainForm();
 }
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+frmMain::frmMain(QWidget* parent, std::optional<nlohmann::json> status) : QMainWindow(parent) {
     setObjectName("frmMain");
     forms::EnsureImages();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -158,7 +159,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     LocalizeForm(this);
     FitToolbar();
     tbrLogo->setMinimumWidth(Px(1530));
-    ApplyLoadStates();
+    ApplyLoadStates(status ? *status : ReadStatus());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -286,22 +287,28 @@ void frmMain::BuildToolbars() {
     CoolBar1->addWidget(tbrLogo);
 }
 
-void frmMain::ApplyLoadStates() {
-    if (!VaultInfo().VaultSupportTicket()->IsPresent()) {
+nlohmann::json frmMain::ReadStatus() {
+    try {
+        return TheBackend().Status();
+    } catch (const std::exception&) {
+        return nlohmann::json::object();
+    }
+}
+
+void frmMain::ApplyLoadStates(const nlohmann::json& status) {
+    if (!forms::StatusYes(status, "/support_ticket/present")) {
         tbrMenu->Buttons(tbrMenuButton::kView)->setEnabled(false);
         mnuST[mnuSTItem::kView]->setEnabled(false);
     }
-    if (!ReadmeFile())
+    readmeText_.reset();
+    if (status.contains("readme"))
+        readmeText_ = forms::StatusText(status, "/readme");
+    else
         mnuHelp[mnuHelpItem::kReadme]->setEnabled(false);
 }
 
 void frmMain::ResetCommandStates() {
-    if (!VaultInfo().VaultSupportTicket()->IsPresent()) {
-        tbrMenu->Buttons(tbrMenuButton::kView)->setEnabled(false);
-        mnuST[mnuSTItem::kView]->setEnabled(false);
-    }
-    if (!ReadmeFile())
-        mnuHelp[mnuHelpItem::kReadme]->setEnabled(false);
+    ApplyLoadStates(ReadStatus());
     if (mnuST[mnuSTItem::kView]->isChecked() && view_)
         delete view_;
     SetViewState(false);
@@ -501,7 +508,9 @@ void frmMain::View_Click() {
         delete view_;
         open = false;
     } else {
+        const std::string ticket = forms::TicketBytes(TheBackend().Ticket());
         auto* view = new frmView(workspace_);
+        view->SetTicketText(ticket);
         workspace_->addWidget(view);
         workspace_->setCurrentWidget(view);
         view_ = view;
@@ -514,7 +523,7 @@ void frmMain::SaveAs_Click() {
     const std::filesystem::path remembered = std::filesystem::current_path();
     ui::SaveDialogRequest request;
     request.title = T(txt::kTitleSaveSupportTicketAs).toStdString();
-    request.directory = SaveDialogFolder().string();  // never the private working folder
+    request.directory = SaveDialogFolder().string();  // the user's documents, never the private folder
     request.fileName = "QMSuppT.txt";
     request.defaultExtension = ".txt";
     request.filter = "Text (*.txt)|*.txt|All Files (*.*)|*.*";
@@ -524,7 +533,10 @@ void frmMain::SaveAs_Click() {
         std::filesystem::current_path(remembered, ignored);
         return;
     }
-    if (std::string error; !SaveTicketCopy(*VaultInfo().VaultSupportTicket(), *path, error))
+    // This process writes the copy, as the user who runs it: the file is the user's. The ticket
+    // is read as it is now, with the comments saved since the viewer opened.
+    const std::string ticket = forms::TicketBytes(TheBackend().Ticket());
+    if (std::string error; !SaveTicketCopy(ticket, *path, error))
         throw std::runtime_error(error);
     RestoreDirectory(remembered);
 }
@@ -536,8 +548,7 @@ void frmMain::Print_Click() {
     request.selectionAvailable = selection;
     if (!Ui().PrintDialog(request))
         return;
-    const std::string text =
-        selection ? view_->SelectedPart() : VaultInfo().VaultSupportTicket()->SupportTicket();
+    const std::string text = selection ? view_->SelectedPart() : forms::TicketBytes(TheBackend().Ticket());
     Ui().PrintText(forms::FromVault(text).toStdString());
 }
 
@@ -557,7 +568,7 @@ void frmMain::SupportInfo_Click() {
         bool& flag;
         ~ClearBusy() { flag = false; }
     } clear{supportInfoBusy_};
-    if (VaultInfo().VaultSystem()->SystemType() == "MERIDIAN") {
+    if (forms::StatusText(TheBackend().Status(), "/machine/system_type") == "MERIDIAN") {
         frmSuppInfoMERIDIAN info(this);
         forms::ShowModal(info);
     } else {
@@ -569,8 +580,8 @@ void frmMain::SupportInfo_Click() {
 void frmMain::Readme_Click() {
     if (!readme_)
         readme_ = new frmReadme(this);
-    if (const auto readme = ReadmeFile())
-        readme_->txtOut->setPlainText(forms::FromVault(readme->Buffer()));
+    if (readmeText_)
+        readme_->txtOut->setPlainText(QString::fromStdString(*readmeText_));
     readme_->show();
     readme_->raise();
 }

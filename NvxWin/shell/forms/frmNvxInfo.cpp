@@ -8,7 +8,6 @@
 
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/VersionFields.h"
-#include "nvxwin/state/AppState.h"
 #include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
@@ -65,11 +64,10 @@ void frmNvxInfo::Load() {
         return;
     loaded_ = true;
     LocalizeForm(this);
-    VaultNvx& nvx = *VaultInfo().VaultNvx();
-    nvx.LoadValues();
-    txtVerInstalled->setText(forms::FromModel(nvx.VAULTVersion()));
-    txtVerWEB->setText(forms::FromModel(nvx.WebVersion()));
-    txtSize->setText(forms::FromModel(nvx.WebVersionSize()));
+    const forms::Versions versions = forms::ReadVersions(usecases::UpdateKind::Package);
+    txtVerInstalled->setText(versions.vault);
+    txtVerWEB->setText(versions.web);
+    txtSize->setText(versions.webSize);
 
     if (GetInfoOnly) {
         lblQuestion->hide();

@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <exception>
 
-#include "nvx/ras/RasDialer.h"
 #include "nvxwin/forms/FieldInput.h"
 #include "nvxwin/forms/FormSupport.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/forms/StatusFields.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/vault/ConnectionRules.h"
 
@@ -41,6 +41,11 @@ void Try(Step&& step) {
 
 QString Lower(const QString& text) {
     return text.toLower();
+}
+
+QString FromText(const usecases::Fields& fields, const char* key) {
+    const auto value = fields.find(key);
+    return value == fields.end() ? QString() : QString::fromStdString(value->second);
 }
 
 using Filter = decltype(forms::FieldInput::Filter);
@@ -143,55 +148,43 @@ void frmOptions::Wire() {
 
 // ---- settings ----------------------------------------------------------------------------
 
-// Each step on its own: a failing one is skipped and the rest still load.
+// The entries and the rules first, then the values: a status that cannot be read leaves the
+// list empty and full editing off, and the stored values still load.
 void frmOptions::LoadSettings() {
-    Try([&] { LoadPhonebookEntries(); });
-    const auto network = VaultInfo().VaultNetwork();
-    Try([&] { network->LoadValues(true); });
-    Try([&] {
-        if (FullEditAllowed(*network))
-            FullEdit() = true;
-    });
-    Try([&] {
-        txtFrom->setText(forms::FromVault(network->MessageFrom()));
-        txtTo->setText(forms::FromVault(network->MessageTo()));
-        txtCatalog->setText(forms::FromVault(network->MasterCatalogURL()));
-        txtSMTP->setText(forms::FromVault(network->SMTPServer()));
-    });
-    Try([&] { ShowProxy(network->ProxyServer()); });
-    Try([&] { ShowConnectionType(network->ConnectionType()); });
-    Try([&] { SelectPhonebookEntry(forms::FromVault(network->Phonebook())); });
-    Try([&] {
-        for (QLineEdit* f : {txtSMTP, txtProxy, txtPort}) SetEditable(f, FullEdit());
-    });
-}
-
-void frmOptions::LoadPhonebookEntries() {
-    nvx::ras::RasSession session;
-    if (!session.Available())
-        return;
+    nlohmann::json status = nlohmann::json::object();
+    Try([&] { status = TheBackend().Status(); });
     cboPhonebooks->clear();
-    const auto entries = session.Entries();
-    for (int i = 0; i < entries.Count(); ++i)
-        if (const auto entry = entries.Item(i))
-            cboPhonebooks->addItem(forms::FromVault(entry->EntryName()));
+    if (const nlohmann::json::json_pointer at("/connection/dialup_entries"); status.contains(at))
+        for (const auto& entry : status.at(at))
+            if (entry.is_string())
+                cboPhonebooks->addItem(QString::fromStdString(entry.get<std::string>()));
+    if (forms::StatusYes(status, "/connection/full_edit"))
+        FullEdit() = true;
+    read_ = TheBackend().Options();
+    ShowSettings(read_.value, forms::StatusText(status, "/connection/proposed"));
 }
 
-void frmOptions::ShowProxy(const std::string& proxy) {
-    const ProxyParts parts = SplitProxy(proxy);
-    txtProxy->setText(forms::FromVault(parts.host));
-    txtPort->setText(forms::FromVault(parts.port));
-}
-
-void frmOptions::ShowConnectionType(const std::string& type) {
-    const bool dialUp = OptionsShowDialUp(type, *VaultInfo().VaultSystem());
-    if (dialUp) {
+void frmOptions::ShowSettings(const usecases::Fields& options, const std::string& proposed) {
+    txtFrom->setText(FromText(options, "sender"));
+    txtTo->setText(FromText(options, "recipient"));
+    txtCatalog->setText(FromText(options, "url"));
+    txtSMTP->setText(FromText(options, "smtp-server"));
+    txtProxy->setText(FromText(options, "proxy"));
+    txtPort->setText(FromText(options, "port"));
+    // A type not chosen yet shows as the backend proposes it.
+    QString type = FromText(options, "connection");
+    if (type.isEmpty())
+        type = QString::fromStdString(proposed);
+    if (type == "dial-up") {
         optDialUp->setChecked(true);
         optDialUp_Click();
     } else {
         optLan->setChecked(true);
         optLan_Click();
     }
+    SelectPhonebookEntry(FromText(options, "dialup-entry"));
+    // The full-edit rule comes last, as it always has: on opening it decides alone.
+    for (QLineEdit* f : {txtSMTP, txtProxy, txtPort}) SetEditable(f, FullEdit());
 }
 
 // Entry names compare without case; none selected when the stored one is gone.
@@ -231,22 +224,43 @@ void frmOptions::optLan_Click() {
     }
 }
 
+usecases::Fields frmOptions::Changes() const {
+    usecases::Fields shown = {
+        {"connection", optLan->isChecked() ? "lan" : "dial-up"},
+        {"sender", txtFrom->text().toStdString()},
+        {"recipient", txtTo->text().toStdString()},
+        {"url", txtCatalog->text().toStdString()},
+    };
+    // What the user cannot change here is not sent: the relay, proxy and port without full
+    // editing, and no dial-up entry while none is selected (the stored one may only be missing
+    // from this machine's list). A proxy changed for dial-up is sent, and refused with the rule's
+    // reason while the window keeps it.
+    if (FullEdit()) {
+        shown["smtp-server"] = txtSMTP->text().toStdString();
+        shown["proxy"] = txtProxy->text().toStdString();
+        shown["port"] = txtPort->text().toStdString();
+    }
+    if (cboPhonebooks->currentIndex() >= 0)
+        shown["dialup-entry"] = cboPhonebooks->currentText().toStdString();
+    usecases::Fields changes;
+    for (const auto& [key, value] : shown) {
+        const auto read = read_.value.find(key);
+        if (read == read_.value.end() || read->second != value)
+            changes[key] = value;
+    }
+    return changes;
+}
+
 void frmOptions::cmdOk_Click() {
-    const std::string type = optLan->isChecked() ? "0" : "1";
-    const std::string entry =
-        cboPhonebooks->currentIndex() >= 0 ? forms::ToVault(cboPhonebooks->currentText()) : "";
-    const auto network = VaultInfo().VaultNetwork();
-    network->MessageFrom(forms::ToVault(txtFrom->text()));
-    network->MessageTo(forms::ToVault(txtTo->text()));
-    network->MasterCatalogURL(forms::ToVault(txtCatalog->text()));
-    network->SMTPServer(forms::ToVault(txtSMTP->text()));
-    network->ProxyServer(JoinProxy(forms::ToVault(txtProxy->text()), forms::ToVault(txtPort->text())));
-    network->ConnectionType(type);
-    network->Phonebook(entry);
-    // A save that failed keeps the window open with what the user typed (see frmComments).
-    if (!network->SaveValues()) {
-        forms::ErrorBox(network->LastError());
-        return;
+    const usecases::Fields changes = Changes();
+    // A save that was refused keeps the window open with what the user typed (see frmComments).
+    if (!changes.empty()) {
+        try {
+            read_ = TheBackend().SaveOptions(changes, read_.version);
+        } catch (const usecases::Refusal& refusal) {
+            forms::ShowRefusedSave(refusal, [this] { LoadSettings(); });
+            return;
+        }
     }
     accept();
 }

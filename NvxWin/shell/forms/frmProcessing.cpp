@@ -9,11 +9,9 @@
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmConnectionError.h"
-#include "nvxwin/forms/frmNvxUpdate.h"
-#include "nvxwin/net/INVXWBIOS.h"
-#include "nvxwin/net/INVXWSendMail.h"
+#include "nvxwin/forms/frmMain.h"
 #include "nvxwin/net/WebTransfers.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
 #include "nvxwin/ui/Timer.h"
@@ -81,13 +79,24 @@ void frmProcessing::tmrStartAction_Timer() {
         hide();
 }
 
-void frmProcessing::QueryAction(bool& Cancel) {
-    nvx::sys::PumpEvents();  // once, so that a click on Cancel gets through
-    Cancel = cancelRequested_;
+usecases::JobEvents frmProcessing::Events() {
+    usecases::JobEvents events;
+    events.step = [this](const std::string& step) {
+        Label1->setText(QString::fromStdString(step));
+        nvx::sys::PumpEvents();
+    };
+    events.progress = [this](int permille) { ShowProgress(permille); };
+    events.note = [](const std::string& text) { ui::Ui().MsgBox(text, ui::vbOKOnly, "NvxWin"); };
+    events.cancelled = [this] {
+        nvx::sys::PumpEvents();  // once, so that a click on Cancel gets through
+        return cancelRequested_;
+    };
+    return events;
 }
 
-void frmProcessing::ShowProgress(std::int32_t ProgressStatus) {
-    ProgressBar1->setValue(static_cast<int>(ProgressStatus));  // a value outside 0..1000 is ignored
+void frmProcessing::ShowProgress(int permille) {
+    ProgressBar1->setValue(permille);  // a value outside 0..1000 is ignored
+    nvx::sys::PumpEvents();
 }
 
 void frmProcessing::ReportCancel() {
@@ -96,74 +105,61 @@ void frmProcessing::ReportCancel() {
                     LoadText(txt::kTitleCanceled));
 }
 
-void frmProcessing::RunSendMail() {
-    sendMail_ = std::make_unique<INVXWSendMail>();
-    sendMail_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
-    sendMail_->Progress = [this](std::int32_t value) { ShowProgress(value); };
-    INVXVAULTInfo& info = VaultInfo();
-    // The error code tells a cancel from a failure; the result alone does not.
-    static_cast<void>(
-        sendMail_->SendMail(*info.VaultNetwork(), *info.VaultSupportTicket(), *info.VaultSystem()));
-    switch (sendMail_->ErrorCode()) {
-        case INVXWSendMail::kSent:
-            break;
-        case INVXWSendMail::kCancelled:
-            ReportCancel();
-            break;
-        default:
-            frmConnectionError::Show(this, forms::T(txt::kMsgSendSupportTicketFailed),
-                                     forms::FromDetail(sendMail_->ErrorDescription()));
-            break;
+void frmProcessing::ReportFailure(const std::string& text) {
+    const auto lineEnd = text.find('\n');
+    if (lineEnd == std::string::npos) {
+        forms::ErrorBox(text);
+        return;
     }
-    sendMail_.reset();
+    frmConnectionError::Show(this, QString::fromStdString(text.substr(0, lineEnd)),
+                             forms::FromDetail(text.substr(lineEnd + 1)));
+}
+
+void frmProcessing::RunSendMail() {
+    usecases::JobEvents events = Events();
+    Result = TheBackend().SendTicket(events);
+    if (Result.code == usecases::kJobCancelled)
+        ReportCancel();
+    else if (Result.code != usecases::kJobDone && ReportFailures)
+        ReportFailure(Result.text);
 }
 
 void frmProcessing::RunTransfer() {
     const WebTransfer& transfer = *FindWebTransfer(Action);
-    bios_ = std::make_unique<INVXWBIOS>();
-    bios_->QueryAction = [this](bool& cancel) { QueryAction(cancel); };
-    bios_->Progress = [this](std::int32_t value) { ShowProgress(value); };
-    bios_->RuntimeError = [](const std::string& description) {
-        ui::Ui().MsgBox(description, ui::vbOKOnly, "NvxWin");
-    };
-    INVXVAULTInfo& info = VaultInfo();
-    std::int32_t packageType = transfer.packageType;
-    if (transfer.download)
-        bios_->Download(info.VaultNetwork().get(), packageType);
+    const auto kind = transfer.packageType == 0 ? usecases::UpdateKind::BIOS : usecases::UpdateKind::Package;
+    usecases::JobEvents events = Events();
+    usecases::JobResult& result = Result;
+    if (!transfer.download)
+        result = TheBackend().CheckVersion(kind, events);
+    else if (kind == usecases::UpdateKind::BIOS)
+        result = TheBackend().DownloadBIOS(events);
     else
-        bios_->GetVersion(info.VaultNetwork().get(), packageType);
+        result = TheBackend().UpdatePackage(events);
 
     // The versions found (or left empty by a failure) are what the information windows show.
-    if (transfer.packageType == 0) {
-        info.VaultBIOS()->WebVersion(bios_->NewVersion());
-        info.VaultBIOS()->WebVersionSize(bios_->NewVersionSize());
-    } else {
-        info.VaultNvx()->WebVersion(bios_->NewVersion());
-        info.VaultNvx()->WebVersionSize(bios_->NewVersionSize());
-    }
-
-    const std::int32_t code = bios_->ErrorCode();
-    if (code == INVXWBIOS::kNotAvailable) {
-        if (transfer.download) {
-            ui::Ui().MsgBox(LoadText(transfer.notAvailableText), ui::vbOKOnly | ui::vbInformation,
-                            LoadText(txt::kMsgNotAvailable));
-        }
+    RememberWebVersions(kind, result.fields);
+    if (result.code == usecases::kJobNotAvailable) {
+        if (transfer.download && ReportFailures)
+            ui::Ui().MsgBox(result.text, ui::vbOKOnly | ui::vbInformation, LoadText(txt::kMsgNotAvailable));
         CannotDownload = true;
-    } else if (code == INVXWBIOS::kCancelled) {
+    } else if (result.code == usecases::kJobCancelled) {
         ReportCancel();
-    } else if (code != INVXWBIOS::kSuccess) {
-        CannotDownload = true;
-        frmConnectionError::Show(this, forms::T(transfer.failedHeadline),
-                                 forms::FromDetail(bios_->ErrorDescription()));
-    } else if (Action == "DWLDNVX") {
-        hide();
-        if (const INVXWBrain* brain = bios_->Brain())
-            NvxUpdateCommandLine = brain->NvxUpdateCommandLine();
-        frmNvxUpdate update(parentWidget());
-        update.NvxUpdateCommandLine = NvxUpdateCommandLine;
-        forms::ShowModal(update);
+    } else if (result.code != usecases::kJobDone) {
+        // A failed installer is no failed download: its own message, in an error box.
+        if (const std::string failed = LoadText(txt::kTitleUpdateFailed);
+            Action == "DWLDNVX" && result.text.rfind(failed + "\n", 0) == 0) {
+            forms::ErrorBox(failed + "\r\n" + result.text.substr(failed.size() + 1));
+        } else {
+            CannotDownload = true;
+            if (ReportFailures)
+                ReportFailure(result.text);
+        }
     }
-    bios_.reset();
+    // A package update may have replaced the ticket and the readme, after a failure too: the main
+    // window shows what the Vault holds now.
+    if (Action == "DWLDNVX")
+        if (frmMain* main = MainForm())
+            main->ResetCommandStates();
 }
 
 }  // namespace nvxwin

@@ -11,7 +11,6 @@
 #include "nvxwin/forms/ReadOnlyField.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
-#include "nvxwin/state/AppState.h"
 #include "nvxwin/ui/LocalizeForm.h"
 
 namespace nvxwin {
@@ -107,14 +106,12 @@ frmSendST::frmSendST(QWidget* parent) : QDialog(parent) {
 }
 
 void frmSendST::ShowSettings() {
-    INVXVAULTInfo& info = VaultInfo();
-    VaultNetwork& network = *info.VaultNetwork();
-    network.LoadValues(false);
-    txtTo->setText(forms::FromVault(network.MessageTo()));
-    txtFrom->setText(forms::FromVault(network.MessageFrom()));
-    txtDialTo->setText(forms::FromVault(network.Phonebook()));
-    txtSMTP->setText(forms::FromVault(network.SMTPServer()));
-    const bool dialUp = ApplyDefaultConnectionType(network, *info.VaultSystem()) == "1";
+    const forms::ConnectionInForce settings = forms::ReadConnection();
+    txtTo->setText(QString::fromStdString(settings.recipient));
+    txtFrom->setText(QString::fromStdString(settings.sender));
+    txtDialTo->setText(QString::fromStdString(settings.dialUpEntry));
+    txtSMTP->setText(QString::fromStdString(settings.smtpServer));
+    const bool dialUp = settings.dialUp;
 
     // The layout changes with the dial-up row's visibility, so it never applies twice.
     const bool rowShown = !lblDialTo->isHidden();

@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "nvxwin/forms/FormSupport.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/forms/StatusFields.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/LocalizeForm.h"
-#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxwin {
 namespace {
@@ -55,6 +55,10 @@ void FixedDialog(QDialog* dialog, const char* name, int twipsWidth, int twipsHei
     dialog->setFixedSize(DialogClientSize(twipsWidth, twipsHeight));
 }
 
+void Show(QLineEdit* field, const nlohmann::json& status, const char* pointer) {
+    field->setText(QString::fromStdString(forms::StatusText(status, pointer)));
+}
+
 }  // namespace
 
 frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
@@ -75,12 +79,11 @@ frmSuppInfo::frmSuppInfo(QWidget* parent) : QDialog(parent) {
 
     // Load.
     LocalizeForm(this);
-    const auto system = VaultInfo().VaultSystem();
-    system->LoadValues();
-    txtIdentification->setText(forms::FromModel(IdentificationText(system->Identification(), false)));
-    txtSerialNumber->setText(forms::FromModel(system->SerialNumber()));
-    txtMonIdentification->setText(forms::FromModel(system->MonitorID()));
-    txtMonSerialNumber->setText(forms::FromModel(system->MonitorSN()));
+    const nlohmann::json status = TheBackend().Status();
+    Show(txtIdentification, status, "/machine/identification_text");
+    Show(txtSerialNumber, status, "/machine/serial_number");
+    Show(txtMonIdentification, status, "/machine/monitor_identification");
+    Show(txtMonSerialNumber, status, "/machine/monitor_serial_number");
 }
 
 frmSuppInfoMERIDIAN::frmSuppInfoMERIDIAN(QWidget* parent) : QDialog(parent) {
@@ -95,11 +98,10 @@ frmSuppInfoMERIDIAN::frmSuppInfoMERIDIAN(QWidget* parent) : QDialog(parent) {
 
     // Load.
     LocalizeForm(this);
-    const auto system = VaultInfo().VaultSystem();
-    system->LoadValues();
-    txtIdentification->setText(forms::FromModel(IdentificationText(system->Identification(), true)));
-    txtSerialNumber->setText(forms::FromModel(system->SerialNumber()));
-    txtBornDate->setText(forms::FromModel(system->BornDate()));
+    const nlohmann::json status = TheBackend().Status();
+    Show(txtIdentification, status, "/machine/identification_text");
+    Show(txtSerialNumber, status, "/machine/serial_number");
+    Show(txtBornDate, status, "/machine/service_id");
 }
 
 }  // namespace nvxwin

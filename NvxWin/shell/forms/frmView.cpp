@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "nvxwin/forms/FormSupport.h"
-#include "nvxwin/state/AppState.h"
 
 namespace nvxwin {
 
@@ -31,8 +30,6 @@ frmView::frmView(QWidget* parent) : QWidget(parent) {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     txtContainer->setPalette(palette);
     layout->addWidget(txtContainer);
-
-    SetTicketText(VaultInfo().VaultSupportTicket()->SupportTicket());
 }
 
 void frmView::SetTicketText(const std::string& text) {

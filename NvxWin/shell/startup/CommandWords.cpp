@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string_view>
 
 namespace nvxwin {
@@ -26,7 +25,8 @@ const char* const kUsage =
     "  -h, --help show this text\n"
     "\n"
     "Qt's own options (-platform, -style, ...) work for a user's run; a run with root's rights\n"
-    "ignores them. The terminal front end is nvx(1); see NvxWin(1).\n";
+    "ignores them. The privileged work is done by the service nvxd, which asks polkit (and so the\n"
+    "desktop's password dialog) per action. The terminal front end is nvx(1); see NvxWin(1).\n";
 
 bool AsksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -36,8 +36,7 @@ bool AsksForHelp(int argc, char** argv) {
 }
 
 bool RunsWithRootRights() {
-    const char* pkexecUid = std::getenv("PKEXEC_UID");
-    return ::geteuid() == 0 || (pkexecUid && *pkexecUid);
+    return ::geteuid() == 0;
 }
 
 std::vector<char*> ApplicationArguments(int argc, char** argv, bool rootRights,

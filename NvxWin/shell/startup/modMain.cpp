@@ -9,22 +9,21 @@
 
 #include "nvx/lancfg/NvxLanCfg.h"
 #include "nvx/platform/Settings.h"
-#include "nvx/qmvault/QMVault.h"
 #include "nvx/system/EventPump.h"
 #include "nvx/system/SingleInstance.h"
+#include "nvxservice/BackendChoice.h"
+#include "nvxservice/BusBackend.h"
 #include "nvxwin/core/TerminationSignals.h"
-#include "nvxwin/core/modAPI.h"
 #include "nvxwin/forms/MailCommand.h"
 #include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
-#include "nvxwin/startup/Elevation.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/state/UserFolder.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/UiServices.h"
-#include "nvxwin/vault/INVXWvault.h"
+#include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxwin {
 namespace {
@@ -36,7 +35,8 @@ std::unique_ptr<nvx::sys::SingleInstance>& InstanceLock() {
     return lock;
 }
 
-// The refusals come before the splash chooses the language, so they are always English.
+// The settings file and the working folder come before the language is chosen: their reasons are
+// English, and so is the box's title.
 std::string EnglishText(long number) {
     const auto current = LanguageIndex();
     SetLanguageIndex(kEnglish);
@@ -45,12 +45,35 @@ std::string EnglishText(long number) {
     return text;
 }
 
-// `reason` (English, like the texts) follows the text on a line of its own.
-frmMain* Refuse(long number, const std::string& reason = {}) {
-    const std::string prompt = EnglishText(number) + (reason.empty() ? "" : "\r\n\r\n" + reason);
-    ui::Ui().MsgBox(prompt, ui::vbOKOnly | ui::vbCritical, EnglishText(txt::kTitleError));
+// The error box of a refused start, in the user's language: `text` is the refusal's whole text.
+frmMain* Refuse(const std::string& text, int code, int& exitCode) {
+    ui::Ui().MsgBox(text, ui::vbOKOnly | ui::vbCritical, LoadText(txt::kTitleError));
     InstanceLock().reset();
+    SetBackend(nullptr);
+    exitCode = code;
     return nullptr;
+}
+
+int ExitCodeOf(usecases::RefusalKind kind) {
+    switch (kind) {
+        case usecases::RefusalKind::NotAuthorized:
+            return kStartRefused;
+        case usecases::RefusalKind::NoPartition:
+            return kStartNoPartition;
+        default:
+            return kStartFailed;
+    }
+}
+
+// The backend as nvx chooses it. The service may ask polkit, and so the desktop's password
+// dialog, for what this user may do; the user's locale makes its texts the user's.
+std::shared_ptr<usecases::Backend> OpenBackend(nvxservice::BackendWay way) {
+    if (way == nvxservice::BackendWay::InProcess)
+        return std::make_shared<usecases::LocalBackend>();
+    nvxservice::ClientOptions options;
+    options.interactive = true;
+    options.language = nvxservice::UserLocaleName();
+    return std::make_shared<nvxservice::BusBackend>(options);
 }
 
 std::string Upper(std::string text) {
@@ -63,33 +86,43 @@ std::string Upper(std::string text) {
 }  // namespace
 
 frmMain* Main(const std::string& argumentText) {
-    std::string whyNotElevated;
-    if (const auto elevation = ElevateThroughPolkit(&whyNotElevated); elevation != Elevation::NotNeeded)
-        return elevation == Elevation::Refused ? Refuse(txt::kMsgMustBeAdministrator, whyNotElevated)
-                                               : nullptr;
+    int ignored = 0;
+    return Main(argumentText, ignored);
+}
+
+frmMain* Main(const std::string& argumentText, int& exitCode) {
+    exitCode = kStartQuiet;
     auto lock = std::make_unique<nvx::sys::SingleInstance>("NvxWin");
     if (lock->PreviousInstance())
         return nullptr;  // silently: the running one is not disturbed
     InstanceLock() = std::move(lock);
 
+    // The refusals speak the user's language: the program runs as the user, with the user's locale.
+    ChooseLanguage();
     InstallMailCommand();
-    if (!IsAdministrator())
-        return Refuse(txt::kMsgMustBeAdministrator);
-    {
-        INVXWvault vault;  // released before the program goes on, or with the refusal
-        // The reason tells a missing Vault from a read-only one or an empty mount point.
-        if (!vault.IsPresent())
-            return Refuse(txt::kMsgNoUtilityPartition, nvx::qmvault::VaultNotPresentReason());
-    }
-
+    const nvxservice::BackendWay way = nvxservice::ChooseBackendWay();
+    if (way == nvxservice::BackendWay::None)
+        return Refuse(
+            LoadText(txt::kMsgMustBeAdministrator) + "\r\n\r\n" + nvxservice::NoServiceReason("NvxWin"),
+            kStartRefused, exitCode);
     auto* splash = new frmSplash;
     ui::InstallQtTranslations(LanguageIndex());  // the splash has chosen the language
     splash->show();
     nvx::sys::PumpEvents(milliseconds(0));  // once, so that it paints
 
-    LoadReadmeFile();
+    nlohmann::json status;
+    try {
+        SetBackend(OpenBackend(way));
+        // The first read, while the splash shows: polkit's answer (its password window may come
+        // up over the splash), and the reason a Vault cannot be used.
+        status = TheBackend().Status();
+    } catch (const usecases::Refusal& refusal) {
+        delete splash;
+        return Refuse(refusal.what(), ExitCodeOf(refusal.kind), exitCode);
+    }
+
     InstallUpdateCommands();
-    auto* main = new frmMain;  // loads all machine data: the longest step
+    auto* main = new frmMain(nullptr, std::move(status));
 
     nvx::lancfg::Run(2);
     try {
@@ -115,11 +148,9 @@ std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {
         ui::Ui().MsgBox(unreadable, ui::vbOKOnly | ui::vbCritical, EnglishText(txt::kTitleError));
         return nullptr;
     }
-    std::error_code unknown;  // a start folder that is gone: the save dialog falls back to $HOME
-    const std::filesystem::path start = std::filesystem::current_path(unknown);
     try {
         auto work = std::make_unique<PrivateWorkFolder>();
-        RememberStartFolder(start, work->Path());
+        RememberPrivateFolder(work->Path());
         return work;
     } catch (const std::exception& error) {
         const std::string reason =
@@ -133,8 +164,8 @@ std::unique_ptr<PrivateWorkFolder> EnterWorkFolder() {
 void EndMain() {
     if (frmMain* main = MainForm())
         delete main;
-    ReleaseVaultInfo();
-    SetReadmeFile(nullptr);
+    ForgetWebVersions();
+    SetBackend(nullptr);
     InstanceLock().reset();
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QStandardPaths>
+#include <algorithm>
 #include <cstdlib>
 
 namespace nvxwin {
@@ -9,15 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folders {
-    bool remembered = false;
-    fs::path start;
-    fs::path privateFolder;
-};
-
-Folders& Remembered() {
-    static Folders folders;
-    return folders;
+fs::path& PrivateFolder() {
+    static fs::path folder;
+    return folder;
 }
 
 bool Inside(const fs::path& folder, const fs::path& outer) {
@@ -32,21 +28,21 @@ bool Usable(const fs::path& folder) {
     std::error_code error;
     if (folder.empty() || !fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK | X_OK) != 0)
         return false;
-    const fs::path& privateFolder = Remembered().privateFolder;
-    return privateFolder.empty() || !Inside(folder, privateFolder);
+    return PrivateFolder().empty() || !Inside(folder, PrivateFolder());
 }
 
 }  // namespace
 
-void RememberStartFolder(const fs::path& startFolder, const fs::path& privateFolder) {
-    Remembered() = {!startFolder.empty(), startFolder, privateFolder};
+void RememberPrivateFolder(const fs::path& privateFolder) {
+    PrivateFolder() = privateFolder;
 }
 
 fs::path SaveDialogFolder() {
-    std::error_code error;
-    const fs::path start = Remembered().remembered ? Remembered().start : fs::current_path(error);
-    if (Usable(start))
-        return start;
+    // Qt reads the folder from $XDG_CONFIG_HOME/user-dirs.dirs, as the desktop's file manager does.
+    const fs::path documents =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    if (Usable(documents))
+        return documents;
     const char* home = std::getenv("HOME");
     if (home && Usable(home))
         return home;

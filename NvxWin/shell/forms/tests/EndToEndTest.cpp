@@ -10,6 +10,7 @@
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/forms/frmSendST.h"
 #include "nvxwin/net/INVXWSendMail.h"
+#include "nvxwin/vault/VaultSystem.h"
 
 namespace nvxwin {
 namespace {
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 struct EndToEndTest : MailWorld {
     QPointer<frmMain> main;
     EndToEndTest() {
-        LoadReadmeFile();
         main = new frmMain;
         main->show();
         modal["frmSendST"] = [](QDialog& dialog) {
@@ -46,7 +46,8 @@ TEST_F(EndToEndTest, TicketArrivesInTheMailbox) {
     EXPECT_TRUE(errorBoxes.empty());
 
     const std::string eml = nvx::test::ReadFile(Mailbox(1));
-    const VaultSystem& system = *VaultInfo().VaultSystem();
+    VaultSystem system;
+    system.LoadValues();
     const std::string subject = SupportTicketSubject(system.Identification(), system.SerialNumber());
     ASSERT_EQ(subject.rfind("Nvx SupportTicket PC ID=", 0), 0u);
     EXPECT_NE(eml.find("\r\nSubject: " + subject + "\r\n"), std::string::npos) << eml.substr(0, 600);
@@ -67,7 +68,6 @@ TEST_F(EndToEndTest, CancelDuringTheSendInterruptsIt) {
     while (big.size() < (4u << 20) - 1024)
         big += std::string(78, 'x') + "\r\n";  // within the text files' cap
     vault.write("qmsuppt.txt", big);
-    VaultInfo().VaultSupportTicket()->LoadValues();
     // While the relay takes the message, the user clicks Cancel in the progress window.
     QPointer<frmProcessing> processing;
     modal["frmProcessing"] = [&](QDialog& dialog) {

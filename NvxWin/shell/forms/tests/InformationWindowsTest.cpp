@@ -54,18 +54,21 @@ TEST_F(ShellWorld, NotebookSupportWindowShowsIdentificationSerialAndServiceId) {
     EXPECT_EQ(info.lblBornDate->text().toStdString(), "Service ID:");
 }
 
+// Each window shows the identification as the machine's own window does ("(HA)" on the notebooks).
 TEST_F(ShellWorld, SupportWindowsRunTheIdentificationAtEachOpening) {
+    DemoVault();  // the windows read through the backend, which needs a Vault
     frmSuppInfo first;
-    EXPECT_EQ(first.txtIdentification->text().toStdString(), "024841h");
+    EXPECT_EQ(first.txtIdentification->text().toStdString(), "024841h (HA)");
     Machine(
         nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion, "HB.M1.12"));
     frmSuppInfo second;
-    EXPECT_EQ(second.txtIdentification->text().toStdString(), "024842h");
+    EXPECT_EQ(second.txtIdentification->text().toStdString(), "024842h (HB)");
     // The monitor frame lies below the visible area.
     EXPECT_GE(second.fraMonitor->y(), second.height());
 }
 
 TEST_F(ShellWorld, WithoutIdentificationBothWindowsSayNotAvailableInTheUsersLanguage) {
+    DemoVault();
     nvx::test::WriteFile(dir / "smbios.bin", "");  // no SMBIOS tables to read
     SetLanguageIndex(kFrench);
     const QString notAvailable = QString::fromStdString(LoadText(txt::kMsgNotAvailable));

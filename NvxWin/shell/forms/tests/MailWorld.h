@@ -43,7 +43,6 @@ struct MailWorld : ShellWorld {
         InstallMailCommand();
         ConnectionSetting("0", "");
         modal["frmProcessing"] = [this](QDialog&) { clock.Advance(std::chrono::milliseconds(500)); };
-        modal["frmNvxUpdate"] = [this](QDialog&) { clock.Advance(std::chrono::milliseconds(500)); };
         modal["frmConnectionError"] = [this](QDialog& dialog) {
             auto& box = static_cast<frmConnectionError&>(dialog);
             errorBoxes.push_back(

@@ -49,7 +49,6 @@ struct MainWindowTest : ShellWorld {
 
 TEST_F(MainWindowTest, ViewerStatesFollowTheTable) {
     DemoVault();
-    LoadReadmeFile();
     Load();
     //                      mnuST 1 2 3 4 5 9 10 12   buttons 1-5, 7-9, 11   readme
     EXPECT_EQ(States(), "+--+-+-+ +----++++ +") << "viewer closed";
@@ -83,13 +82,10 @@ TEST_F(MainWindowTest, WithoutTicketOrReadmeTheirCommandsAreDisabled) {
 
 TEST_F(MainWindowTest, PackageUpdateResetPutsTheLoadStatesBack) {
     DemoVault();
-    LoadReadmeFile();
     Load();
     main->ShowST();
     fs::remove(vault.path() / "qmsuppt.txt");
     fs::remove(vault.path() / "readme.txt");
-    ReplaceVaultInfo();
-    LoadReadmeFile();
     main->ResetCommandStates();
     EXPECT_EQ(main->View(), nullptr);
     EXPECT_EQ(States(), "---+-+-+ -----++++ -");
@@ -271,35 +267,39 @@ TEST_F(MainWindowTest, SaveAsWritesTheTicketAndPutsTheDirectoryBack) {
     EXPECT_EQ(dialog->messages[0].style, ui::vbInformation);
 }
 
-// The program works in a private folder that goes at its end: the proposed "QMSuppT.txt" must
-// land in the user's folder, the one current at start-up, or in $HOME when that cannot be used.
-TEST_F(MainWindowTest, SaveAsOpensInTheUsersFolderNeverThePrivateOne) {
+// The program runs as the user: the proposed "QMSuppT.txt" lands in the user's documents folder as
+// the desktop names it, or in $HOME when there is none; never in the private working folder, which
+// goes at the program's end.
+TEST_F(MainWindowTest, SaveAsOpensInTheUsersDocumentsNeverThePrivateFolder) {
     DemoVault();
     Load();
-    main->ShowST();
     const fs::path home = dir / "home";
-    const fs::path user = dir / "documents";
-    const fs::path gone = dir / "gone";
+    const fs::path config = dir / "config";
     fs::create_directories(home);
-    fs::create_directories(user);
+    fs::create_directories(config);
     nvx::test::ScopedEnv homeEnv{"HOME", home.string()};
+    nvx::test::ScopedEnv configEnv{"XDG_CONFIG_HOME", config.string()};
+    RememberPrivateFolder(work);
     struct Case {
         const char* name;
-        fs::path start;
+        std::string userDirs;  // the desktop's user-dirs.dirs; empty: none
         fs::path expected;
     };
     const Case cases[] = {
-        {"the user's folder", user, user},
-        {"started in the private folder", work, home},
-        {"started below the private folder", work / "sub", home},
-        {"the start folder is gone", gone, home},
+        {"the desktop's documents folder", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", home / "Dokumente"},
+        {"the usual documents folder", "", home / "Documents"},
+        {"a documents folder that is not there", "XDG_DOCUMENTS_DIR=\"$HOME/gone\"\n", home},
+        {"the private folder named as documents", "XDG_DOCUMENTS_DIR=\"" + work.string() + "\"\n", home},
     };
-    fs::create_directories(work / "sub");
+    fs::create_directories(home / "Dokumente");
+    fs::create_directories(home / "Documents");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RememberStartFolder(c.start, work);
+        fs::remove(config / "user-dirs.dirs");
+        if (!c.userDirs.empty())
+            nvx::test::WriteFile(config / "user-dirs.dirs", c.userDirs);
         ui->saveRequests.clear();
-        ui->saveAnswers = {"QMSuppT.txt"};  // the proposed name, accepted
+        ui->saveAnswers = {(c.expected / "QMSuppT.txt").string()};  // the proposed name, accepted
         main->tbrMenu_ButtonClick(tbrMenuButton::kSaveAs);
         ASSERT_EQ(ui->saveRequests.size(), 1u);
         EXPECT_EQ(ui->saveRequests[0].directory, c.expected.string());
@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, SaveAsOpensInTheUsersFolderNeverThePrivateOne) {
         EXPECT_EQ(fs::current_path(), work) << "the directory is put back";
         fs::remove(c.expected / "QMSuppT.txt");
     }
-    RememberStartFolder({}, {});
+    RememberPrivateFolder({});
 }
 
 TEST_F(MainWindowTest, PrintSetupShowsItsTitleAndIgnoresACancel) {
@@ -345,7 +345,6 @@ TEST_F(MainWindowTest, SupportInfoIsNotOpenedTwiceWhileBusy) {
 
 TEST_F(MainWindowTest, ReadmeShowsTheVaultTextAndClosesWithTheMainWindow) {
     DemoVault();
-    LoadReadmeFile();
     Load();
     main->ShowST();
     main->mnuHelp_Click(mnuHelpItem::kReadme);

@@ -37,7 +37,6 @@
 #include "nvxwin/forms/frmLogon.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmNvxInfo.h"
-#include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/forms/frmOptions.h"
 #include "nvxwin/forms/frmProcessing.h"
 #include "nvxwin/forms/frmReadme.h"
@@ -332,7 +331,7 @@ struct NoClip : ShellWorld {
             {"frmSendST", Open<frmSendST>()},         {"frmBIOSDownLoad", Open<frmBIOSDownLoad>()},
             {"frmUpdateBIOS", Open<frmUpdateBIOS>()}, {"frmBIOSPwd", Open<frmBIOSPwd>()},
             {"frmBIOSInfo", Open<frmBIOSInfo>()},     {"frmNvxInfo", Open<frmNvxInfo>()},
-            {"frmLogon", Open<frmLogon>()},           {"frmNvxUpdate", Open<frmNvxUpdate>()},
+            {"frmLogon", Open<frmLogon>()},
         };
         for (const char* action : {"SENDMAIL", "BIOSINFO", "DWLDBIOS", "NVXINFO", "DWLDNVX"})
             windows.emplace_back(std::string("frmProcessing-") + action, [action] {
@@ -386,7 +385,6 @@ TEST_F(NoClip, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
             }
             delete main;
             main = nullptr;
-            ReleaseVaultInfo();
         }
     }
 }
@@ -470,7 +468,6 @@ TEST_F(NoClip, ToolbarCaptionsShowAt900PixelsInEveryLanguage) {
         EXPECT_TRUE(main->CaptionsShown()) << kLanguageNames[language];
         delete main;
         main = nullptr;
-        ReleaseVaultInfo();
     }
 }
 

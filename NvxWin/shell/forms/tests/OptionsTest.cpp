@@ -118,11 +118,32 @@ TEST_F(OptionsTest, ProxyIsShownSplitAndSavedJoined) {
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "?"), "0");
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "?"), "");
 
-    frmOptions again;
-    again.txtPort->setText("3128");
-    again.optDialUp->setChecked(true);
-    again.cboPhonebooks->setCurrentIndex(0);
-    again.cmdOk_Click();
+    {
+        frmOptions again;
+        again.txtPort->setText("3128");
+        again.cmdOk_Click();
+    }
+    EXPECT_NE(vault.read("NETWORK.INI").find("HTTP_PROXY=cache.example.org:3128\r\n"), std::string::npos);
+    {
+        // The proxy is used only on the LAN: a proxy changed for dial-up is refused with the
+        // rule's reason, nothing is saved, and the window keeps what was typed.
+        frmOptions dialUp;
+        dialUp.show();
+        dialUp.optDialUp->click();
+        dialUp.cboPhonebooks->setCurrentIndex(0);
+        dialUp.txtPort->setText("8118");
+        dialUp.cmdOk->click();
+        ASSERT_EQ(ui->messages.size(), 1u);
+        EXPECT_NE(ui->messages[0].prompt.find("only on the LAN"), std::string::npos)
+            << ui->messages[0].prompt;
+        EXPECT_TRUE(dialUp.isVisible());
+        EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "?"), "0");
+    }
+    frmOptions dialUp;
+    dialUp.optDialUp->click();
+    dialUp.cboPhonebooks->setCurrentIndex(0);
+    dialUp.cmdOk_Click();
+    EXPECT_EQ(dialUp.result(), QDialog::Accepted);
     EXPECT_NE(vault.read("NETWORK.INI").find("HTTP_PROXY=cache.example.org:3128\r\n"), std::string::npos);
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "?"), "1");
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "?"), "Office ISP");
@@ -147,8 +168,7 @@ TEST_F(OptionsTest, OkOnAFullVaultSaysWhyAndKeepsTheWindowOpen) {
         ASSERT_EQ(ui->messages.size(), 1u) << full.How();
         EXPECT_EQ(ui->messages[0].title, "Error");
         EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
-        EXPECT_FALSE(VaultInfo().VaultNetwork()->LastError().empty());
-        EXPECT_EQ(ui->messages[0].prompt, VaultInfo().VaultNetwork()->LastError());
+        EXPECT_FALSE(ui->messages[0].prompt.empty()) << "the reason";
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.txtTo->text().toStdString(), "desk@example.org");
     }
@@ -201,7 +221,6 @@ TEST_F(OptionsTest, WithoutAStoredTypeNotebooksDialAndOthersUseTheLan) {
         EXPECT_TRUE(form.cboPhonebooks->isEnabled());
         EXPECT_EQ(form.cboPhonebooks->count(), 2);
     }
-    ReleaseVaultInfo();
     Machine(nvx::smbios::testing::ForeignMachine());
     ras->available = false;
     frmOptions form;
@@ -209,6 +228,37 @@ TEST_F(OptionsTest, WithoutAStoredTypeNotebooksDialAndOthersUseTheLan) {
     EXPECT_EQ(form.cboPhonebooks->count(), 0);
     form.cmdOk_Click();
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", "?"), "");
+}
+
+// `sudo nvx options set ...` while the window is open: the window's OK does not undo it. It says
+// so, saves nothing, keeps what the user typed on No, and on Yes shows the options as saved now.
+TEST_F(OptionsTest, AStaleOkUndoesNoOtherWritersChange) {
+    Network("Y", "proxy.example.org:8080");
+    Connection("0", "");
+    frmOptions form;
+    form.show();
+    usecases::LocalBackend other;
+    other.SaveOptions({{"recipient", "new-desk@example.org"}}, other.Options().version);
+
+    form.txtFrom->setText("someone@example.org");
+    ui->messageAnswers = {ui::vbNo};
+    form.cmdOk->click();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_NE(ui->messages[0].prompt.find("changed since it was read; nothing was saved"), std::string::npos);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.txtFrom->text().toStdString(), "someone@example.org");
+    EXPECT_NE(vault.read("NETWORK.INI").find("QM_MAIL=new-desk@example.org\r\n"), std::string::npos);
+    EXPECT_NE(vault.read("NETWORK.INI").find("CUSTOMER_MAIL=me@example.org\r\n"), std::string::npos);
+
+    ui->messageAnswers = {ui::vbYes};
+    form.cmdOk->click();
+    EXPECT_EQ(form.txtTo->text().toStdString(), "new-desk@example.org") << "reloaded";
+    form.txtFrom->setText("someone@example.org");
+    form.cmdOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const std::string ini = vault.read("NETWORK.INI");
+    EXPECT_NE(ini.find("QM_MAIL=new-desk@example.org\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("CUSTOMER_MAIL=someone@example.org\r\n"), std::string::npos) << ini;
 }
 
 }  // namespace

@@ -73,7 +73,6 @@ TEST_F(PrintTest, WithoutSelectionTheWholeTicketAndCancelPrintsNothing) {
 
 TEST_F(PrintTest, ATicketWithLatin1BytesPrintsItsCharacters) {
     delete main;
-    ReleaseVaultInfo();
     vault.write("qmsuppt.txt", vault.read("qmsuppt.txt").replace(0, 6, "N\xF6rv\xE9x"));
     main = new frmMain;
     main->ShowST();

@@ -1,17 +1,21 @@
 // The progress window: the closing message of each outcome, Cancel before the start, an unknown
-// action word, and the package-update window (command-line split, installer run, reload).
+// action word, and the package update (command-line split, installer run, the main window reset).
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <optional>
 
 #include "MailWorld.h"
 #include "nvx/system/TempFiles.h"
 #include "nvxwin/forms/frmMain.h"
-#include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/forms/frmProcessing.h"
+#include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/net/InstallerRun.h"
+#include "nvxwin/state/Backend.h"
 
 namespace nvxwin {
 namespace {
@@ -58,7 +62,6 @@ TEST_F(ProcessingTest, SendMailOutcomes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        VaultInfo().VaultNetwork()->LoadValues(false);
         ui->messages.clear();
         errorBoxes.clear();
         const auto form = Run("SENDMAIL", c.cancelFirst);
@@ -84,7 +87,6 @@ TEST_F(ProcessingTest, SendMailOutcomes) {
 
 TEST_F(ProcessingTest, ActionStartsHalfASecondAfterLoadAndTheBarFollowsProgress) {
     StartSink();
-    VaultInfo();
     frmProcessing form;
     form.Action = "SENDMAIL";
     form.show();
@@ -211,13 +213,23 @@ TEST_F(TransferTest, ClosingMessagesAndWebVersionsByOutcome) {
         EXPECT_EQ(form->CannotDownload, c.cannotDownload);
         EXPECT_EQ(form->ActionCancelled, c.cancelled);
         const bool package = std::string(c.action).find("NVX") != std::string::npos;
-        EXPECT_EQ(package ? VaultInfo().VaultNvx()->WebVersion() : VaultInfo().VaultBIOS()->WebVersion(),
+        EXPECT_EQ(WebVersions(package ? usecases::UpdateKind::Package : usecases::UpdateKind::BIOS)["web"],
                   c.webVersion);
     }
     EXPECT_FALSE(fs::exists(installerRecord)) << "no installer ran";
 }
 
-TEST_F(TransferTest, DownloadedPackageUpdateRunsTheInstallerAfterTheProgressWindowHid) {
+// The installer runs within the job, behind the progress window, and changes the Vault as an
+// update does: the main window then shows what the Vault holds now.
+TEST_F(TransferTest, DownloadedPackageUpdateRunsTheInstallerAndTheMainWindowFollows) {
+    QPointer<frmMain> main = new frmMain;
+    main->show();
+    main->ShowST();
+    ASSERT_TRUE(main->mnuST[1]->isChecked());
+    nvx::test::WriteFile(bin / "nvx-install-package",
+                         "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + installerRecord.string() + "'\nrm '" +
+                             (vault.path() / "qmsuppt.txt").string() + "'\nprintf 'new readme' > '" +
+                             (vault.path() / "readme.txt").string() + "'\n");
     // The engine names its installer and the staging folder it made in the temporary folder.
     std::string staged = nvx::sys::TempPath() + "nvx-package.XXXXXX";
     ASSERT_TRUE(mkdtemp(staged.data()));
@@ -227,20 +239,23 @@ TEST_F(TransferTest, DownloadedPackageUpdateRunsTheInstallerAfterTheProgressWind
         encoded.replace(at, 1, "%20");
     Answers({"finished 0 3.2>4096", "finished 0 " + encoded});
     std::unique_ptr<frmProcessing> form = std::make_unique<frmProcessing>();
-    bool processingHidden = false;
-    modal["frmNvxUpdate"] = [&](QDialog&) {
-        processingHidden = !form->isVisible();
-        clock.Advance(std::chrono::milliseconds(500));
-    };
     form->Action = "DWLDNVX";
     forms::ShowModal(*form);
-    EXPECT_EQ(shown, (std::vector<std::string>{"frmProcessing", "frmNvxUpdate"}));
-    EXPECT_TRUE(processingHidden);
-    EXPECT_EQ(form->NvxUpdateCommandLine, command);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmProcessing"}));
     EXPECT_EQ(nvx::test::ReadFile(installerRecord), staged + "\n");
     fs::remove(staged);
     EXPECT_FALSE(form->CannotDownload);
     EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(form->Label1->text().toStdString(), "Processing files...") << "the installer's step was shown";
+
+    EXPECT_FALSE(main->mnuST[1]->isChecked());
+    EXPECT_FALSE(main->mnuST[1]->isEnabled()) << "no ticket any more";
+    EXPECT_FALSE(main->tbrMenu->Buttons(tbrMenuButton::kSendMail)->isEnabled());
+    EXPECT_EQ(main->View(), nullptr);
+    main->mnuHelp_Click(mnuHelpItem::kReadme);
+    ASSERT_NE(main->Readme(), nullptr);
+    EXPECT_EQ(main->Readme()->txtOut->toPlainText().toStdString(), "new readme");
+    delete main;
 }
 
 TEST(CommandLineSplit, AtTheFirstSpace) {
@@ -255,50 +270,6 @@ TEST(CommandLineSplit, AtTheFirstSpace) {
     for (const auto& [line, program, arguments] : cases)
         EXPECT_EQ(SplitCommandLine(line), std::make_pair(std::string(program), std::string(arguments)))
             << line;
-}
-
-TEST_F(ProcessingTest, PackageUpdateWindowRunsTheInstallerThenReloadsEverything) {
-    LoadReadmeFile();
-    QPointer<frmMain> main = new frmMain;
-    main->show();
-    main->ShowST();
-    ASSERT_TRUE(main->mnuST[1]->isChecked());
-
-    // The installer records its arguments and changes the Vault as an update does.
-    const fs::path installer = dir / "installer";
-    const fs::path record = dir / "installer-args";
-    nvx::test::WriteFile(installer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\nrm '" +
-                                        (vault.path() / "qmsuppt.txt").string() +
-                                        "'\nprintf 'new readme' > '" +
-                                        (vault.path() / "readme.txt").string() + "'\n");
-    ::chmod(installer.c_str(), 0755);
-
-    {
-        frmNvxUpdate update(main);
-        update.NvxUpdateCommandLine = installer.string() + " --from \"a b\"";
-        forms::ShowModal(update);
-        EXPECT_FALSE(update.isVisible());
-        EXPECT_EQ(update.ProgressBar1->value(), 1000);
-    }
-    EXPECT_EQ(nvx::test::ReadFile(record), "--from\na b\n");
-    ASSERT_TRUE(ReadmeFile());
-    EXPECT_EQ(ReadmeFile()->Buffer(), "new readme");
-    EXPECT_FALSE(VaultInfo().VaultSupportTicket()->IsPresent());
-    EXPECT_FALSE(main->mnuST[1]->isChecked());
-    EXPECT_FALSE(main->mnuST[1]->isEnabled()) << "no ticket any more";
-    EXPECT_FALSE(main->tbrMenu->Buttons(tbrMenuButton::kSendMail)->isEnabled());
-    EXPECT_EQ(main->View(), nullptr);
-    delete main;
-}
-
-TEST_F(ProcessingTest, UpdateAnimationSweepsInHundredTicks) {
-    frmNvxUpdate update;
-    update.NvxUpdateCommandLine = "/bin/true";
-    update.tmrStartAction->Enabled(false);
-    clock.Advance(std::chrono::milliseconds(500 * 99));
-    EXPECT_EQ(update.ProgressBar1->value(), 990);
-    clock.Advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(update.ProgressBar1->value(), 0);
 }
 
 }  // namespace

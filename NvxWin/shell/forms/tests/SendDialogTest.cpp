@@ -88,11 +88,9 @@ TEST_F(SendDialogTest, UnsetConnectionTypeIsDialUpOnlyOnTheMakersNotebooks) {
     {
         frmSendST notebook;
         EXPECT_TRUE(RowShown(notebook));
-        EXPECT_EQ(VaultInfo().VaultNetwork()->ConnectionType(), "1");
     }
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "?"), "") << "not saved";
     Machine(nvx::smbios::testing::DesktopOfTheMaker());
-    ReplaceVaultInfo();
     frmSendST desktop;
     EXPECT_FALSE(RowShown(desktop));
 }

@@ -10,6 +10,7 @@
 #include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/testing/UnwritableVault.h"
+#include "nvxwin/vault/FlashRules.h"
 
 namespace nvxwin {
 namespace {
@@ -125,14 +126,15 @@ TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
          {"frmUpdateBIOS", "frmBIOSDownLoad"},
          false},
         {"download cancelled", true, false, false, true, false, {}, {}, downloaded, false},
+        // Nothing to download: the flow says so, then asks whether the current image will do.
         {"cannot download, No",
          true,
          false,
          false,
          false,
          true,
-         {ui::vbNo},
-         {"Update BIOS"},
+         {ui::vbOK, ui::vbNo},
+         {"Update BIOS", "Update BIOS"},
          downloaded,
          false},
         {"cannot download, Yes",
@@ -141,8 +143,8 @@ TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
          false,
          false,
          true,
-         {ui::vbYes, ui::vbYes},
-         {"Update BIOS", "Update BIOS"},
+         {ui::vbOK, ui::vbYes, ui::vbYes},
+         {"Update BIOS", "Update BIOS", "Update BIOS"},
          downloaded,
          true},
         {"cannot download though cancelled",
@@ -151,8 +153,8 @@ TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
          false,
          true,
          true,
-         {ui::vbYes, ui::vbYes},
-         {"Update BIOS", "Update BIOS"},
+         {ui::vbOK, ui::vbYes, ui::vbYes},
+         {"Update BIOS", "Update BIOS", "Update BIOS"},
          downloaded,
          true},
         {"downloaded, confirmed",
@@ -200,8 +202,9 @@ TEST_F(UpdateCommands, BiosUpdateEndsWhereTheUserOrTheVaultSaysSo) {
         EXPECT_EQ(shown, c.dialogs);
         EXPECT_EQ(Titles(), c.titles);
         if (c.cannot && !c.titles.empty()) {
-            EXPECT_EQ(ui->messages[0].prompt, "Do you want to proceed with the current BIOS image?");
-            EXPECT_EQ(ui->messages[0].style, kQuestion);
+            EXPECT_EQ(ui->messages[0].prompt, "No new BIOS image available.");
+            EXPECT_EQ(ui->messages[1].prompt, "Do you want to proceed with the current BIOS image?");
+            EXPECT_EQ(ui->messages[1].style, kQuestion);
         }
         if (!c.image) {
             ASSERT_EQ(ui->messages.size(), 1u);
@@ -230,27 +233,29 @@ TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
     struct Condition {
         const char* name;
         std::function<std::shared_ptr<void>()> make;
+        const char* reason;  // in the error box
     };
     const Condition conditions[] = {
         {"config.sys missing",
          [&] {
              fs::remove(vault.path() / "config.sys");
              return std::shared_ptr<void>(nullptr, [&](void*) { vault.write("config.sys", configSys); });
-         }},
-        {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); }},
+         },
+         "Update Failed\r\n"},
+        {"full", [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::Full); },
+         "Update Failed\r\n"},
+        // Refused before anything is asked: the Vault cannot be written.
         {"read-only",
-         [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); }},
+         [&] { return testing::MakeUnwritable(vault.path(), testing::UnwritableVault::ReadOnly); },
+         "is read-only"},
     };
     struct Command {
         const char* name;
         std::function<void()> run;
-        std::function<std::string()> reason;
     };
     const Command commands[] = {
-        {"BIOS update", [&] { main->mnuBIOS_Click(mnuBIOSItem::kUpdate); },
-         [] { return VaultInfo().VaultBIOS()->LastError(); }},
-        {"support ticket update", [&] { main->mnuST_Click(mnuSTItem::kUpdate); },
-         [] { return VaultInfo().VaultSupportTicket()->LastError(); }},
+        {"BIOS update", [&] { main->mnuBIOS_Click(mnuBIOSItem::kUpdate); }},
+        {"support ticket update", [&] { main->mnuST_Click(mnuSTItem::kUpdate); }},
     };
     for (const auto& condition : conditions) {
         for (const auto& command : commands) {
@@ -268,8 +273,8 @@ TEST_F(UpdateCommands, AFailedScheduleSaysWhyAndNothingRestarts) {
             const auto& box = ui->messages.back();
             EXPECT_EQ(box.title, "Error");
             EXPECT_EQ(box.style, ui::vbCritical);
-            EXPECT_FALSE(command.reason().empty());
-            EXPECT_EQ(box.prompt, "Update Failed\r\n" + command.reason());
+            EXPECT_NE(box.prompt.find(condition.reason), std::string::npos) << box.prompt;
+            EXPECT_GT(box.prompt.size(), std::string(condition.reason).size()) << "the reason is given";
             EXPECT_EQ(vault.exists("config.sys") ? vault.read("config.sys") : "", config);
             EXPECT_EQ(vault.exists("vaultconf.ini") ? vault.read("vaultconf.ini") : "", vaultconf);
             EXPECT_TRUE(RunOnce().empty());
@@ -360,13 +365,16 @@ TEST_F(UpdateCommands, NotebookPasswordStepOutcomes) {
         const char* name;
         std::int16_t adminPassword, verdict;
         bool cancel;
+        const char* typed;
         std::vector<std::string> checked;
         bool refused, scheduled;
     };
     const std::vector<Case> cases{
-        {"no password set", 0, -1, false, {""}, false, true},
-        {"wrong password", 1, 0, false, {"guess"}, true, false},
-        {"password window cancelled", 1, -1, true, {}, false, false},
+        {"no password set", 0, -1, false, "guess", {""}, false, true},
+        {"wrong password", 1, 0, false, "guess", {"guess"}, true, false},
+        {"password window cancelled", 1, -1, true, "guess", {}, false, false},
+        // The one encoding of both front ends: the firmware gets the Latin-1 byte of the "ä".
+        {"a password with an umlaut", 1, -1, false, "p\u00e4sswort", {"p\xe4sswort"}, false, true},
     };
     Load();
     const std::string vaultconf = vault.read("vaultconf.ini");
@@ -384,7 +392,7 @@ TEST_F(UpdateCommands, NotebookPasswordStepOutcomes) {
             d.OKButton->click();
         };
         onPassword = [&](frmBIOSPwd& d) {
-            d.txtBIOSPwd->setText("guess");
+            d.txtBIOSPwd->setText(QString::fromUtf8(c.typed));
             (c.cancel ? d.CancelButton : d.OKButton)->click();
         };
         ui->messageAnswers = {ui::vbYes};
@@ -459,7 +467,7 @@ TEST_F(UpdateCommands, NotebookSupportTicketUpdateChecksThePasswordFirst) {
 
 TEST_F(UpdateCommands, InfoCommandsAskToConnectAndShowTheirWindowEitherWay) {
     Load();
-    VaultInfo().VaultBIOS()->WebVersion("HA.M1.15");
+    RememberWebVersions(usecases::UpdateKind::BIOS, {{"web", "HA.M1.15"}});
     struct Case {
         const char* name;
         std::function<void()> click;

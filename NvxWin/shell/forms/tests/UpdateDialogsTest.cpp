@@ -10,6 +10,7 @@
 
 #include "UpdateWorld.h"
 #include "nvxwin/core/modNVXW.h"
+#include "nvxwin/vault/VaultNetwork.h"
 
 namespace nvxwin {
 namespace {
@@ -94,9 +95,10 @@ TEST_F(UpdateWorld, ProxySettingSplitsAtTheFirstColon) {
     for (const Case c :
          {Case{"proxy.example:8080", "proxy.example", "8080"}, Case{"proxy.example", "proxy.example", ""},
           Case{"a:b:c", "a", "b:c"}, Case{":3128", "", "3128"}, Case{"", "", ""}}) {
-        VaultInfo().VaultNetwork()->LoadValues(false);
-        VaultInfo().VaultNetwork()->ProxyServer(c.setting);
-        EXPECT_TRUE(VaultInfo().VaultNetwork()->SaveValues());
+        VaultNetwork network;
+        network.LoadValues(false);
+        network.ProxyServer(c.setting);
+        EXPECT_TRUE(network.SaveValues());
         frmBIOSDownLoad d;
         EXPECT_EQ(d.txtProxy->text().toStdString(), c.proxy) << c.setting;
         EXPECT_EQ(d.txtPort->text().toStdString(), c.port) << c.setting;
@@ -108,16 +110,13 @@ TEST_F(UpdateWorld, UnsetConnectionTypeDialsOnTheNotebookAndUsesTheLanElsewhere)
     {
         frmBIOSDownLoad notebook;
         EXPECT_TRUE(DialUpLayout(notebook));
-        EXPECT_EQ(VaultInfo().VaultNetwork()->ConnectionType(), "1");
     }
     EXPECT_EQ(ReadSetting("Norvex for Windows", "Settings\\Connection", "Type", "unset"), "unset")
         << "the default is not saved";
 
-    ReleaseVaultInfo();
     Desktop();
     frmBIOSDownLoad desktop;
     EXPECT_FALSE(DialUpLayout(desktop));
-    EXPECT_EQ(VaultInfo().VaultNetwork()->ConnectionType(), "0");
 
     ConnectionType("1");
     frmBIOSDownLoad chosen;
@@ -153,9 +152,10 @@ TEST_F(UpdateWorld, MissingSettingsKeepTheDialogOpen) {
         actions.clear();
         ConnectionType(c.type);
         EXPECT_EQ(WriteSetting("Norvex for Windows", "Settings\\Connection", "Phonebook", c.phonebook), 0);
-        VaultInfo().VaultNetwork()->LoadValues(false);
-        VaultInfo().VaultNetwork()->MasterCatalogURL(c.url);
-        EXPECT_TRUE(VaultInfo().VaultNetwork()->SaveValues());
+        VaultNetwork network;
+        network.LoadValues(false);
+        network.MasterCatalogURL(c.url);
+        EXPECT_TRUE(network.SaveValues());
         frmBIOSDownLoad d;
         d.show();
         d.OKButton->click();
@@ -306,7 +306,6 @@ TEST_F(UpdateWorld, UpdateBiosChoiceStartsOnDownloadAndForcesClearingOnTheNotebo
         EXPECT_EQ(translated.Frame1->title().toStdString(), caption);
     }
     SetLanguageIndex(kEnglish);
-    ReleaseVaultInfo();
     Desktop();
     frmUpdateBIOS desktop;
     EXPECT_FALSE(desktop.chkClear->isChecked());
@@ -356,8 +355,8 @@ TEST_F(UpdateWorld, BiosInfoShowsTheThreeVersionsAndTheWebSize) {
         EXPECT_EQ(info.Label4->text().toStdString(), "Download Size (KBytes):");
         EXPECT_TRUE(info.txtSize->isReadOnly());
     }
-    VaultInfo().VaultBIOS()->WebVersion("HA.M1.15");
-    VaultInfo().VaultBIOS()->WebVersionSize("1024");
+    // What the last check of this run found.
+    RememberWebVersions(usecases::UpdateKind::BIOS, {{"web", "HA.M1.15"}, {"web_size", "1024"}});
     frmBIOSInfo info;
     EXPECT_EQ(info.txtVerWEB->text().toStdString(), "HA.M1.15");
     EXPECT_EQ(info.txtSize->text().toStdString(), "1024");

@@ -9,13 +9,14 @@
 #include "UpdateWorld.h"
 #include "nvx/synapse/testing/UpdateServer.h"
 #include "nvx/system/Paths.h"
+#include "nvxwin/forms/StatusFields.h"
 #include "nvxwin/forms/UpdateCommands.h"
 #include "nvxwin/forms/frmConnectionError.h"
 #include "nvxwin/forms/frmMain.h"
-#include "nvxwin/forms/frmNvxUpdate.h"
 #include "nvxwin/net/Connection.h"
 #include "nvxwin/net/testing/EngineWorlds.h"
 #include "nvxwin/net/testing/LoopbackLan.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/testing/UnwritableVault.h"
 #include "nvxwin/ui/Timer.h"
 
@@ -58,8 +59,6 @@ struct UpdateEndToEnd : UpdateWorld {
                 errorBoxes.push_back(box->txtDetails->toPlainText().toStdString());
                 box->OKButton->click();
             }
-            if (qobject_cast<frmNvxUpdate*>(&dialog))
-                clock.Advance(std::chrono::milliseconds(500));  // the installer runs
         };
         progressRuns = true;  // the progress window runs its action for real
         runProgress = [this](QDialog&) { clock.Advance(std::chrono::milliseconds(500)); };
@@ -77,6 +76,7 @@ struct UpdateEndToEnd : UpdateWorld {
     }
 
     std::string Snapshot() const { return nvx::test::FolderSnapshot(vault.path()); }
+    static std::string PackageVersion() { return forms::StatusText(TheBackend().Status(), "/package/vault"); }
 };
 
 TEST_F(UpdateEndToEnd, BiosInfoShowsTheWebVersion) {
@@ -140,13 +140,13 @@ TEST_F(UpdateEndToEnd, TamperedImageFailsAndLeavesTheVaultAsItWas) {
 
 TEST_F(UpdateEndToEnd, PackageUpdateInstallsThePackageAndReloadsEverything) {
     vault.write("DIAG/QMDIAG.EXE", "diagnostics 4.2");  // the installed package
-    ASSERT_EQ(VaultInfo().VaultNvx()->VAULTVersion(), "4.2.0");
+    ASSERT_EQ(PackageVersion(), "4.2.0");
     main->mnuNvx_Click(mnuNvxItem::kUpdate);
-    EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmNvxUpdate"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing"}));
     EXPECT_TRUE(errorBoxes.empty());
     EXPECT_EQ(vault.read("DIAG/QMDIAG.EXE"), "diagnostics 4.3");
     EXPECT_NE(vault.read("QMDiags.ini").find("Version=4.3"), std::string::npos);
-    EXPECT_EQ(VaultInfo().VaultNvx()->VAULTVersion(), "4.3") << "the machine data was read again";
+    EXPECT_EQ(PackageVersion(), "4.3");
     ASSERT_FALSE(main.isNull());
     EXPECT_TRUE(main->isVisible());
 }
@@ -196,14 +196,14 @@ TEST_F(UpdateEndToEnd, AFailedInstallIsShownAndTheVaultStaysAsItWas) {
 
         main->mnuNvx_Click(mnuNvxItem::kUpdate);
 
-        EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing", "frmNvxUpdate"}));
+        EXPECT_EQ(shown, (std::vector<std::string>{"frmBIOSDownLoad", "frmProcessing"}));
         ASSERT_FALSE(ui->messages.empty());
         const auto& box = ui->messages.back();
         EXPECT_EQ(box.title, "Error");
         EXPECT_EQ(box.style, ui::vbCritical);
         EXPECT_EQ(box.prompt, std::string("Update Failed\r\n") + c.installerText);
         EXPECT_EQ(Snapshot(), before) << "the Vault as before the install";
-        EXPECT_NE(VaultInfo().VaultNvx()->VAULTVersion(), "4.3");
+        EXPECT_NE(PackageVersion(), "4.3");
         ASSERT_FALSE(main.isNull());
         EXPECT_TRUE(main->isVisible());
     }

@@ -45,7 +45,8 @@ struct UpdateWorld : ShellWorld {
 
     // Each dialog as it is shown, by object name.
     std::vector<std::string> shown;
-    // The progress window's outcome and the action words it was given.
+    // The progress window's outcome (its flags and its job's result) and the action words it was
+    // given.
     bool progressCancelled = false;
     bool progressCannotDownload = false;
     std::vector<std::string> actions;
@@ -85,6 +86,14 @@ struct UpdateWorld : ShellWorld {
             }
             d->ActionCancelled = progressCancelled;
             d->CannotDownload = progressCannotDownload;
+            // The job's end as the backend gives it: nothing newer wins over a cancel, as the
+            // engine reports it.
+            if (progressCannotDownload)
+                d->Result = {usecases::kJobNotAvailable, "No new BIOS image available.", {}};
+            else if (progressCancelled)
+                d->Result = {usecases::kJobCancelled, "Process Interrupted!", {}};
+            else
+                d->Result = {usecases::kJobDone, "", {}};
             d->hide();
         } else if (auto* d = qobject_cast<frmUpdateBIOS*>(&dialog)) {
             onUpdateBIOS(*d);

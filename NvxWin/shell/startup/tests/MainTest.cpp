@@ -1,5 +1,6 @@
-// Start-up: the single instance, the two refusals (in English whatever the locale), the splash
-// that stays at least 3 s on an injected clock, the word "VIEWST", and the private working folder.
+// Start-up: the single instance per session, the refusals (in the user's language, with their exit
+// codes), the splash that stays at least 3 s on an injected clock, the word "VIEWST", and the
+// private working folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -21,6 +22,7 @@
 #include "nvxwin/forms/frmMain.h"
 #include "nvxwin/forms/frmSplash.h"
 #include "nvxwin/forms/frmView.h"
+#include "nvxwin/startup/CommandWords.h"
 #include "nvxwin/startup/modMain.h"
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/testing/UnwritableVault.h"
@@ -108,57 +110,77 @@ TEST_F(StartupTest, ViewstWithoutTicketShowsTheMainWindowOnly) {
     EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(StartupTest, ASecondInstanceDoesNothing) {
+// One instance per user session: the lock lives in the session's runtime folder. Another session
+// (another runtime folder, or another user) starts its own.
+TEST_F(StartupTest, ASecondInstanceOfTheSessionDoesNothingAnotherSessionStarts) {
     DemoVault();
     nvx::sys::SingleInstance running("NvxWin");
     ASSERT_FALSE(running.PreviousInstance());
-    EXPECT_EQ(Main("VIEWST"), nullptr);
+    int exitCode = -1;
+    EXPECT_EQ(Main("VIEWST", exitCode), nullptr);
+    EXPECT_EQ(exitCode, kStartQuiet);
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_EQ(Windows(), 0);
     EXPECT_TRUE(moments.empty()) << "no splash, no wait";
+
+    fs::create_directories(dir / "other-session");
+    nvx::test::ScopedEnv otherSession{"XDG_RUNTIME_DIR", (dir / "other-session").string()};
+    frmMain* main = Main("", exitCode);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(fs::exists(dir / "other-session" / "NvxWin.lock"));
 }
 
-TEST_F(StartupTest, RefusalsComeInEnglishOnAFrenchSystem) {
+// The program runs as the user, with the user's locale: the refusals speak the user's language
+// (pkexec no longer drops it), and a refused start ends with a code a launcher can tell.
+TEST_F(StartupTest, RefusalsComeInTheUsersLanguageWithTheirExitCodes) {
     nvx::test::ScopedEnv french{"LANG", "fr_FR.UTF-8"};
     nvx::test::ScopedEnv noVault{"NVX_VAULT", (dir / "no-vault").string()};
+    SetLanguageIndex(kFrench);
+    const std::string rights = LoadText(txt::kMsgMustBeAdministrator);
+    const std::string noPartition = LoadText(txt::kMsgNoUtilityPartition);
+    const std::string title = LoadText(txt::kTitleError);
+    SetLanguageIndex(kEnglish);
+    ASSERT_NE(rights,
+              "In order to execute this application, you must log in with administrative privileges on "
+              "this computer.");
     struct Case {
         std::int32_t administrator;
-        const char* message;
+        std::string message;
+        int exitCode;
     };
     const Case cases[] = {
-        // The rights test comes first: no Vault either, yet only the rights message.
-        {0,
-         "In order to execute this application, you must log in with administrative privileges on this "
-         "computer."},
-        {1,
-         "This application runs only on supported QM computers having a QM Utility Partition on the hard "
-         "disk."},
+        // Neither the service on a system bus nor root: no Vault either, yet only the rights message.
+        {0, rights + "\r\n\r\nThe service nvxd is not on the system bus", kStartRefused},
+        {1, noPartition + "\n", kStartNoPartition},
     };
     for (const auto& c : cases) {
         ui->messages.clear();
         wsp->administrator = c.administrator;
-        EXPECT_EQ(Main(""), nullptr);
+        int exitCode = -1;
+        EXPECT_EQ(Main("", exitCode), nullptr);
+        EXPECT_EQ(exitCode, c.exitCode);
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].prompt.rfind(c.message, 0), 0u) << ui->messages[0].prompt;
-        EXPECT_EQ(ui->messages[0].title, "Error");
+        EXPECT_EQ(ui->messages[0].title, title);
         EXPECT_EQ(ui->messages[0].style, ui::vbCritical);
         EXPECT_EQ(Windows(), 0);
         // The lock goes with the refusal: the next start is not taken for a second instance.
         nvx::sys::SingleInstance next("NvxWin");
         EXPECT_FALSE(next.PreviousInstance());
     }
-    // Without the system-support library the user is not taken for an administrator.
+    // Without the system-support library the user is not taken for root.
     ui->messages.clear();
     nvx::wsp::SetBoundLibrary(nullptr);
     EXPECT_EQ(Main(""), nullptr);
     ASSERT_EQ(ui->messages.size(), 1u);
-    EXPECT_EQ(ui->messages[0].prompt.rfind("In order to execute", 0), 0u);
+    EXPECT_EQ(ui->messages[0].prompt.rfind(rights, 0), 0u);
 }
 
 // The Vault refusal says what is wrong with the folder, so that a read-only Vault or an empty
 // mount point is not taken for a machine without a utility partition.
 TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
-    const std::string refusal = LoadText(txt::kMsgNoUtilityPartition) + "\r\n\r\n";
+    const std::string refusal = LoadText(txt::kMsgNoUtilityPartition) + "\n";
     struct Case {
         const char* name;
         std::function<std::shared_ptr<void>()> prepare;
@@ -196,7 +218,8 @@ TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
         if (std::string(c.name) == "read-only" && !prepared)
             continue;  // root without mount rights: a folder's mode does not stop it
         ui->messages.clear();
-        frmMain* main = Main("");
+        int exitCode = -1;
+        frmMain* main = Main("", exitCode);
         if (!c.reason) {
             EXPECT_NE(main, nullptr);
             EXPECT_TRUE(ui->messages.empty());
@@ -204,6 +227,7 @@ TEST_F(StartupTest, AVaultThatCannotBeUsedIsRefusedWithTheReason) {
             continue;
         }
         EXPECT_EQ(main, nullptr);
+        EXPECT_EQ(exitCode, kStartNoPartition);
         ASSERT_EQ(ui->messages.size(), 1u);
         const std::string& prompt = ui->messages[0].prompt;
         EXPECT_EQ(prompt.rfind(refusal, 0), 0u) << prompt;
@@ -334,12 +358,10 @@ struct ProgramEnd : testing::ShellWorld {
         return found;
     }
     // Starts NvxWin and waits until its working folder (with the lock) is there.
-    std::unique_ptr<QProcess> Start(const QStringList& arguments = {}, bool rootRights = false) {
+    std::unique_ptr<QProcess> Start(const QStringList& arguments = {}) {
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        if (rootRights)
-            environment.insert("PKEXEC_UID", QString::number(::getuid()));            // the run pkexec starts
         environment.insert("HOME", QString::fromStdString((dir / "home").string()));  // not the user's
         program->setProcessEnvironment(environment);
         program->setStandardOutputFile(QProcess::nullDevice());
@@ -401,14 +423,30 @@ TEST(ProgramHelp, TheUsageComesWithoutADisplay) {
 // -platform (or -platformpluginpath) it was given, which would abort the program here, or load
 // a library of the caller's choosing as root.
 TEST_F(ProgramEnd, ARunWithRootRightsIgnoresQtsOptions) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root's rights";
     DemoVault();
     auto program = Start({"-platformpluginpath", QString::fromStdString((dir / "plugins").string()),
-                          "-platform", "nosuchplatform"},
-                         true);
+                          "-platform", "nosuchplatform"});
     EXPECT_TRUE(WaitFor([&] { return FolderOf({}) || program->state() == QProcess::NotRunning; }));
     EXPECT_EQ(program->state(), QProcess::Running) << "Qt read the options and gave up";
     program->kill();
     program->waitForFinished(10000);
+}
+
+TEST(CommandWords, AUsersRunKeepsItsArgumentsARunWithRootRightsOnlyItsOwnWords) {
+    std::vector<std::string> given{"NvxWin", "-platform", "offscreen", "VIEWST"};
+    std::vector<char*> argv;
+    for (auto& word : given) argv.push_back(word.data());
+    std::vector<std::string> storage;
+    const auto user = ApplicationArguments(static_cast<int>(argv.size()), argv.data(), false, storage);
+    EXPECT_EQ(user, argv);
+    const auto root = ApplicationArguments(static_cast<int>(argv.size()), argv.data(), true, storage);
+    ASSERT_EQ(root.size(), 1u);
+    EXPECT_STREQ(root[0], "NvxWin");
+    const auto viewer = ApplicationArguments(2, std::vector<char*>{argv[0], argv[3]}.data(), true, storage);
+    ASSERT_EQ(viewer.size(), 2u);
+    EXPECT_STREQ(viewer[1], "VIEWST");
 }
 
 }  // namespace

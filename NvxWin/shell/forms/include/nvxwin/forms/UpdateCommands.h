@@ -1,14 +1,9 @@
 #pragma once
 // The update commands of the main window: Update support ticket, BIOS Download, BIOS Update,
-// BIOS Info, Package update and Package info. Each asks the user, opens its dialogs in a fixed
-// order and, for the two updates, schedules the off-line run and the restart, then ends the
+// BIOS Info, Package update and Package info. The four with questions run their flow of the
+// use-case layer (the order written once for the windows and nvx), answered by message boxes and
+// the password window; the web jobs run behind the progress window. A scheduled restart ends the
 // program.
-#include <cstdint>
-#include <string>
-
-#include "nvxwin/vault/FlashRules.h"
-
-class QWidget;
 
 namespace nvxwin {
 
@@ -23,10 +18,5 @@ void BIOSUpdateCommand(frmMain& main);
 void BIOSInfoCommand(frmMain& main);
 void PackageUpdateCommand(frmMain& main);
 void PackageInfoCommand(frmMain& main);
-
-// Asks for the BIOS administrator password when one is set (window caption text `caption`) and
-// has the firmware check it. False, after the "Invalid Password." box where it applies, when the
-// update must not go on.
-bool BIOSPasswordStep(std::int16_t caption, QWidget* parent);
 
 }  // namespace nvxwin

@@ -21,9 +21,10 @@ public:
 
     bool GetInfoOnly = false;  // only look up the version; cleared when the action starts
     bool bGetNvx = false;      // the diagnostics package, not the BIOS
+    // Only the connection: OK checks the settings and hides, and the caller's flow runs the action.
+    bool ConfirmOnly = false;
     bool ActionCanceled = false;
     bool CannotDownload = false;
-    std::string NvxUpdateCommandLine;
     std::string Action;  // the action word that was run
 
     QGroupBox *Frame1 = nullptr, *Frame2 = nullptr;

@@ -4,6 +4,7 @@
 // is cut into values by its section heads and labels.
 #include <QDialog>
 #include <array>
+#include <string>
 
 #include "nvxwin/forms/FieldInput.h"
 
@@ -18,7 +19,7 @@ namespace nvxwin {
 class frmComments : public QDialog {
     Q_OBJECT
 public:
-    // Load: localizes, reloads the ticket from the Vault and fills the six fields.
+    // Load: localizes, reads the ticket through the backend and fills the six fields.
     explicit frmComments(QWidget* parent = nullptr);
 
     QGroupBox *fraMoreInfo = nullptr, *fraProblem = nullptr, *fraOther = nullptr;
@@ -33,12 +34,17 @@ public:
     void cmdOk_Click();
     void cmdCancel_Click();
 
+    // Fills the six fields from the ticket as it is now, and remembers its version for OK.
+    void LoadTicket();
+
 private:
     // The rule of every field for text that enters it, typed or pasted: may refuse it (beeping).
     static bool Acceptable(const QString& text, forms::FieldInput::Entry how);
     bool ValidateFields();
     void SelectText(QWidget* field, const QString& text);
     void AddInputRules(QWidget* field, int maxLength);
+
+    std::string version_;  // of the ticket the fields came from
 };
 
 }  // namespace nvxwin

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QToolBar>
 #include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "nvxwin/forms/frmReadme.h"
 #include "nvxwin/forms/frmView.h"
@@ -84,8 +87,8 @@ class frmMain : public QMainWindow {
     Q_OBJECT
 public:
     // Load: the minimum size, localized captions, the toolbar fit and the states of View and
-    // Readme. Creates the machine-information aggregate on first use.
-    explicit frmMain(QWidget* parent = nullptr);
+    // Readme, from `status` (the backend's, as start-up has just read it) or from a fresh one.
+    explicit frmMain(QWidget* parent = nullptr, std::optional<nlohmann::json> status = std::nullopt);
     ~frmMain() override;
 
     QToolBar* CoolBar1 = nullptr;
@@ -140,7 +143,9 @@ private:
     void BuildMenus();
     void BuildToolbars();
     void SetButtonCaptions(bool shown);
-    void ApplyLoadStates();
+    void ApplyLoadStates(const nlohmann::json& status);
+    // The backend's status; an empty object when it cannot be read (the commands then say why).
+    static nlohmann::json ReadStatus();
     void SetViewState(bool open);
     template <typename Command>
     void RunCommand(Command&& command);
@@ -158,6 +163,7 @@ private:
     QStackedWidget* workspace_ = nullptr;
     QPointer<frmView> view_;
     QPointer<frmReadme> readme_;
+    std::optional<std::string> readmeText_;  // the Vault's readme, when it has one
     bool supportInfoBusy_ = false;
     bool settingViewState_ = false;
     bool captionsShown_ = true;

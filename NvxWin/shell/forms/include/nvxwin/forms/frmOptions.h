@@ -1,10 +1,12 @@
 #pragma once
 // The connection options: LAN or dial-up (with the dial-up entry), the SMTP relay and the two
 // mail addresses, the HTTP proxy with its port, and the update server's catalog. The relay,
-// proxy and port can be changed only when the settings allow full editing. OK saves the values
-// as they are.
+// proxy and port can be changed only when the settings allow full editing. OK saves what the
+// user changed, through the backend, when the options are still as the window read them.
 #include <QDialog>
 #include <string>
+
+#include "nvxwin/usecases/Backend.h"
 
 class QComboBox;
 class QGroupBox;
@@ -18,7 +20,8 @@ namespace nvxwin {
 class frmOptions : public QDialog {
     Q_OBJECT
 public:
-    // Load: the dial-up entries, the stored settings, the connection type, the full-edit rule.
+    // Load: the dial-up entries, the stored settings, the connection type, the full-edit rule,
+    // all from the backend.
     explicit frmOptions(QWidget* parent = nullptr);
 
     QGroupBox *fraConnection = nullptr, *fraSend = nullptr, *fraBIOS = nullptr;
@@ -44,11 +47,13 @@ private:
     void BuildWidgets();
     void Wire();
     void LoadSettings();
-    void LoadPhonebookEntries();
-    void ShowProxy(const std::string& proxy);  // "host:port" as stored
-    void ShowConnectionType(const std::string& type);
+    void ShowSettings(const usecases::Fields& options, const std::string& proposed);
+    // The options that differ from what the window read, as the backend names them.
+    usecases::Fields Changes() const;
     void SelectPhonebookEntry(const QString& stored);
     void SetEditable(QLineEdit* field, bool editable);
+
+    usecases::Versioned<usecases::Fields> read_;  // the options as the window read them
 };
 
 }  // namespace nvxwin

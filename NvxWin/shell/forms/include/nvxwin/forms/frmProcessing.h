@@ -1,14 +1,15 @@
 #pragma once
 // The progress window behind every web action. A dialog sets the action word and shows it
-// modally; half a second later the window runs the action, drives its bar (0 to 1000) from the
-// action's progress, offers Cancel, reports the outcome, and hides, which returns control to
-// the dialog. The action words: "SENDMAIL", "BIOSINFO", "DWLDBIOS", "NVXINFO", "DWLDNVX"; any
+// modally; half a second later the window runs the action as a job of the backend, drives its bar
+// (0 to 1000) from the job's progress, shows its steps, maps Cancel to the job's cancel, reports
+// the outcome, and hides, which returns control to the dialog. The action words: "SENDMAIL",
+// "BIOSINFO", "DWLDBIOS", "NVXINFO", "DWLDNVX" (the download and the installer after it); any
 // other word just hides the window.
 #include <QDialog>
 #include <QPointer>
-#include <cstdint>
-#include <memory>
 #include <string>
+
+#include "nvxwin/usecases/Backend.h"
 
 class QLabel;
 class QProgressBar;
@@ -19,8 +20,6 @@ namespace nvxwin {
 namespace ui {
 class Timer;
 }
-class INVXWBIOS;
-class INVXWSendMail;
 
 class frmProcessing : public QDialog {
     Q_OBJECT
@@ -31,8 +30,10 @@ public:
     std::string Action;        // set by the caller before showing
     QPointer<QWidget> Caller;  // the dialog that started the action; released when it ends
     bool ActionCancelled = false;
-    bool CannotDownload = false;  // a BIOS or package action ended with -100 or an error
-    std::string NvxUpdateCommandLine;
+    bool CannotDownload = false;  // a BIOS or package action found nothing newer, or failed
+    // False: a failure or "nothing newer" is not shown here, as the flow that ran it tells it.
+    bool ReportFailures = true;
+    usecases::JobResult Result;  // the job's end
 
     QLabel* Label1 = nullptr;  // "Please wait..."
     QProgressBar* ProgressBar1 = nullptr;
@@ -51,13 +52,15 @@ protected:
 private:
     void RunSendMail();
     void RunTransfer();
-    void QueryAction(bool& Cancel);
-    void ShowProgress(std::int32_t ProgressStatus);
+    // The window's side of a job: its bar, its steps, its notes and the Cancel button.
+    usecases::JobEvents Events();
+    void ShowProgress(int permille);
     void ReportCancel();
+    // A failure: the headline and the detail in the connection error window, or a plain error
+    // box for a text of one line (a refusal before the work).
+    void ReportFailure(const std::string& text);
 
     bool cancelRequested_ = false;
-    std::unique_ptr<INVXWSendMail> sendMail_;
-    std::unique_ptr<INVXWBIOS> bios_;
 };
 
 }  // namespace nvxwin

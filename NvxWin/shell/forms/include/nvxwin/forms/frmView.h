@@ -11,7 +11,7 @@ namespace nvxwin {
 class frmView : public QWidget {
     Q_OBJECT
 public:
-    // Load: shows the support ticket's text.
+    // Empty; the main window gives it the ticket (SetTicketText).
     explicit frmView(QWidget* parent = nullptr);
 
     QPlainTextEdit* txtContainer = nullptr;

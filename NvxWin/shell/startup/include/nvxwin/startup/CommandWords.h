@@ -1,8 +1,8 @@
 #pragma once
 // What of the command line reaches a run with root's rights. Qt reads options of its own before
 // the program sees anything (-platformpluginpath, -platform, -plugin, -stylesheet, ...), and some
-// of them load code or read files: a run with root's rights, and the run that asks pkexec for
-// those rights, pass on only the program's own command words.
+// of them load code or read files: a run with root's rights passes on only the program's own
+// command words.
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ std::vector<std::string> OwnCommandWords(const std::vector<std::string>& argumen
 bool AsksForHelp(int argc, char** argv);
 extern const char* const kUsage;
 
-// Effective uid 0, or the run that pkexec started.
+// Effective uid 0.
 bool RunsWithRootRights();
 
 // The argument vector for QApplication: `argv` itself for a user's run; for a run with root's

@@ -1,7 +1,7 @@
 #pragma once
-// The life of the program from its entry point: the single-instance test, the two refusals, the
-// splash while the readme and the main window load, then the main window, and the viewer at once
-// for the word "VIEWST".
+// The life of the program from its entry point: the single-instance test (per user session), the
+// backend of the privileged work and its refusals, the splash while the main window loads, then
+// the main window, and the viewer at once for the word "VIEWST".
 #include <memory>
 #include <string>
 
@@ -11,10 +11,20 @@ namespace nvxwin {
 
 class frmMain;
 
-// Runs the start-up with the program's argument text. Gives the main window, shown, when the
-// program goes on in it; null when another instance runs or start-up was refused (the program
-// then ends). Needs a QApplication.
-frmMain* Main(const std::string& argumentText);
+// The exit codes of a start that ends before the main window, as nvx has them: a launcher can tell
+// a refused start from a quiet one.
+inline constexpr int kStartQuiet = 0;        // another instance of this session runs
+inline constexpr int kStartFailed = 1;       // the backend failed (the reason was shown)
+inline constexpr int kStartRefused = 4;      // polkit said no or was cancelled, or no service and not root
+inline constexpr int kStartNoPartition = 6;  // no usable utility partition
+
+// Runs the start-up with the program's argument text: the instance lock, the backend (the
+// service on the system bus; as root without one, this process), its first read of the status,
+// which is where polkit asks for the password, then the windows. Gives the main window, shown,
+// when the program goes on in it; null when another instance runs or the start was refused, and
+// `exitCode` is then the program's. Needs a QApplication.
+frmMain* Main(const std::string& argumentText, int& exitCode);
+frmMain* Main(const std::string& argumentText);  // the exit code left out
 
 // The first step, before Main: the termination handlers, the settings file pinned (see
 // nvx::platform::PinSettingsFile) and the private working folder. When the settings file cannot

@@ -1,8 +1,9 @@
 #pragma once
 // What the window tests share: a QApplication (offscreen), a private world (the demo Vault,
 // hives, an SMBIOS dump of a notebook of the maker, a working folder, a folder for the
-// instance lock), the scripted UI seam answering every question, and a fake system-support
-// library that says "administrator" and records restarts.
+// instance lock; the tests' system bus has no service), the in-process backend on that world, the scripted UI
+// seam answering every question, and a fake system-support library that says "administrator" and records
+// restarts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,9 +19,10 @@
 #include "nvxwin/forms/Commands.h"
 #include "nvxwin/forms/FormSupport.h"
 #include "nvxwin/forms/frmOptions.h"
-#include "nvxwin/state/AppState.h"
+#include "nvxwin/state/Backend.h"
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/ScriptedUi.h"
+#include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxwin::testing {
 
@@ -81,14 +83,15 @@ struct ShellWorld : ::testing::Test {
     ShellWorld() {
         ui::SetUi(ui);
         nvx::wsp::SetBoundLibrary(wsp);
+        SetBackend(std::make_shared<usecases::LocalBackend>());
         SetLanguageIndex(kEnglish);
         // Identification 02 48 41: a notebook of the maker with platform characters H and A.
         Machine(nvx::smbios::testing::NotebookOfTheMaker().Set(0, nvx::smbios::testing::kBiosVersion,
                                                                "HA.M1.12"));
     }
     ~ShellWorld() override {
-        ReleaseVaultInfo();
-        SetReadmeFile(nullptr);
+        SetBackend(nullptr);
+        ForgetWebVersions();
         forms::SetModalHook({});
         frmOptions::ResetFullEditFlag();
         nvx::wsp::ResetBoundLibrary();
