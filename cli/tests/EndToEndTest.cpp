@@ -402,7 +402,7 @@ TEST_F(NvxWorld, BiosUpdateWithABiosPasswordTakesItOnlyFromStandardInput) {
     EXPECT_TRUE(Contains(nvx::test::ReadFile(world / "user-registry" / "HKCU.reg"), "NvxWin"));
 
     // The firmware keeps Latin-1: "ä" typed as UTF-8 is its "ä"; a character beyond it is refused.
-    nvx::test::WriteFile(dir / "password", "P\xe4ss 1\n");
+    nvx::test::WriteFile(dir / "password", "P\xc3\xa4ss 1\n");  // typed at a UTF-8 terminal
     ASSERT_EQ(
         Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" + (world / "platform.ini").string() + "' '" +
               (bin / "nvx-bios-password").string() + "' --set < '" + (dir / "password").string() + "'"),

@@ -24,8 +24,9 @@ struct ServiceTest : ServiceWorld {
         return LastLine(ticket).value("version", "");
     }
     // The firmware's BIOS administrator password, as its setup stores it: Latin-1 bytes.
-    void SetBIOSPassword(const std::string& latin1) {
-        nvx::test::WriteFile(dir / "password", latin1 + "\n");
+    // Set with the tool as typed at a UTF-8 terminal (it stores the Latin-1 bytes' hash).
+    void SetBIOSPassword(const std::string& typed) {
+        nvx::test::WriteFile(dir / "password", typed + "\n");
         ASSERT_EQ(Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
                         (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() +
                         "' --set < '" + (dir / "password").string() + "' 2>/dev/null"),
@@ -204,7 +205,7 @@ TEST_F(ServiceTest, ACancelledDownloadLeavesTheVault) {
 TEST_F(ServiceTest, TheOffLineRunIsScheduledOnlyForAnAllowedCallerWithTheFirmwaresPassword) {
     StartBus();
     ASSERT_EQ(LastLine(Client({"download-bios"}, true))["code"], 0);
-    SetBIOSPassword("P\xe4ss 1");
+    SetBIOSPassword("P\xc3\xa4ss 1");
     const std::string before = VaultSnapshot();
 
     Grant({kActionRead});
@@ -245,7 +246,7 @@ TEST_F(ServiceTest, TheOffLineRunIsScheduledOnlyForAnAllowedCallerWithTheFirmwar
 TEST_F(ServiceTest, NvxUpdatesTheBiosAndRefreshesTheTicketAsAUser) {
     StartBus();
     Grant(kAllActions);
-    SetBIOSPassword("P\xe4ss 1");
+    SetBIOSPassword("P\xc3\xa4ss 1");
     const fs::path hive = NobodysHive();
     const std::vector<std::string> env = {"NVX_USER_REGISTRY=" + hive.string()};
 

@@ -65,9 +65,10 @@ struct FlowTest : nvxcli::testing::NvxWorld {
     }
     void TearDown() override { work.reset(); }
 
-    // The firmware's password, as its setup stores it: Latin-1 bytes.
-    void SetBIOSPassword(const std::string& latin1) {
-        nvx::test::WriteFile(dir / "password", latin1 + "\n");
+    // The firmware's password, set with the tool as typed at a UTF-8 terminal (the tool stores
+    // the hash of its Latin-1 bytes, as the firmware keeps it).
+    void SetBIOSPassword(const std::string& typed) {
+        nvx::test::WriteFile(dir / "password", typed + "\n");
         ASSERT_EQ(Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
                         (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() +
                         "' --set < '" + (dir / "password").string() + "' 2>/dev/null"),
@@ -116,7 +117,7 @@ TEST_F(FlowTest, AFailedDownloadAsksForTheCurrentImage) {
 TEST_F(FlowTest, ABIOSUpdateSchedulesOnlyWithEveryYesAndTheFirmwaresPassword) {
     Enter();
     ASSERT_EQ(backend.DownloadBIOS(events).code, kJobDone);
-    SetBIOSPassword("P\xe4ss 1");
+    SetBIOSPassword("P\xc3\xa4ss 1");
     const std::string before = VaultSnapshot();
     const struct {
         const char* name;
