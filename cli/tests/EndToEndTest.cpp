@@ -380,10 +380,7 @@ TEST_F(NvxWorld, BiosUpdateIsScheduledOnTheMeridianWithoutABiosPassword) {
 TEST_F(NvxWorld, BiosUpdateWithABiosPasswordTakesItOnlyFromStandardInput) {
     Build();
     ASSERT_EQ(Nvx({"bios", "download"}).exitCode, 0);
-    ASSERT_EQ(
-        Shell("echo 'Secret 1' | env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
-              (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() + "' --set"),
-        0);
+    SetBIOSPassword("Secret 1");
     const std::string before = VaultSnapshot();
     const Outcome noFlag = Nvx({"bios", "update", "--current", "--yes"});
     EXPECT_EQ(noFlag.exitCode, 2);
@@ -402,11 +399,7 @@ TEST_F(NvxWorld, BiosUpdateWithABiosPasswordTakesItOnlyFromStandardInput) {
     EXPECT_TRUE(Contains(nvx::test::ReadFile(world / "user-registry" / "HKCU.reg"), "NvxWin"));
 
     // The firmware keeps Latin-1: "ä" typed as UTF-8 is its "ä"; a character beyond it is refused.
-    nvx::test::WriteFile(dir / "password", "P\xc3\xa4ss 1\n");  // typed at a UTF-8 terminal
-    ASSERT_EQ(
-        Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" + (world / "platform.ini").string() + "' '" +
-              (bin / "nvx-bios-password").string() + "' --set < '" + (dir / "password").string() + "'"),
-        0);
+    SetBIOSPassword("P\xc3\xa4ss 1");
     const Outcome euro =
         Nvx({"bios", "update", "--current", "--yes", "--password-stdin"}, "P\xe2\x82\xacss\n");
     EXPECT_EQ(euro.exitCode, 2) << euro.err;

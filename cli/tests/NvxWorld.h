@@ -125,6 +125,16 @@ struct NvxWorld : ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The BIOS administrator password, set with the tool as a person types it at a UTF-8
+    // terminal (the tool stores the hash of its Latin-1 bytes, as the firmware keeps it).
+    void SetBIOSPassword(const std::string& typed) {
+        nvx::test::WriteFile(dir / "password", typed + "\n");
+        ASSERT_EQ(Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
+                        (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() +
+                        "' --set < '" + (dir / "password").string() + "' 2>/dev/null"),
+                  0);
+    }
+
     // The environment of a run: this one without the test defaults' NVX_ settings, which would
     // win over the world's platform.ini.
     std::vector<std::string> Environment() const {

@@ -23,15 +23,6 @@ struct ServiceTest : ServiceWorld {
         EXPECT_EQ(ticket.exitCode, 0) << ticket.out;
         return LastLine(ticket).value("version", "");
     }
-    // The firmware's BIOS administrator password, as its setup stores it: Latin-1 bytes.
-    // Set with the tool as typed at a UTF-8 terminal (it stores the Latin-1 bytes' hash).
-    void SetBIOSPassword(const std::string& typed) {
-        nvx::test::WriteFile(dir / "password", typed + "\n");
-        ASSERT_EQ(Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
-                        (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() +
-                        "' --set < '" + (dir / "password").string() + "' 2>/dev/null"),
-                  0);
-    }
     // A hive folder of the user nobody, as in their home.
     fs::path NobodysHive() {
         const fs::path hive = busFolder / "nobody-registry";

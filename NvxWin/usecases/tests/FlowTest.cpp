@@ -65,15 +65,6 @@ struct FlowTest : nvxcli::testing::NvxWorld {
     }
     void TearDown() override { work.reset(); }
 
-    // The firmware's password, set with the tool as typed at a UTF-8 terminal (the tool stores
-    // the hash of its Latin-1 bytes, as the firmware keeps it).
-    void SetBIOSPassword(const std::string& typed) {
-        nvx::test::WriteFile(dir / "password", typed + "\n");
-        ASSERT_EQ(Shell("env -u NVX_BIOS_PASSWORD_FILE NVX_PLATFORM_INI='" +
-                        (world / "platform.ini").string() + "' '" + (bin / "nvx-bios-password").string() +
-                        "' --set < '" + (dir / "password").string() + "' 2>/dev/null"),
-                  0);
-    }
     std::string RunOnce() const { return nvx::test::ReadFile(world / "user-registry" / "HKCU.reg"); }
 };
 
