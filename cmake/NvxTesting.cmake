@@ -38,8 +38,13 @@ function(nvx_add_gtest name)
     # Test discovery flattens list-valued PROPERTIES, which would leave ENVIRONMENT with only its
     # first variable; running each test through `cmake -E env` keeps them all.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
-    # A test that hangs fails on its own instead of holding the whole run until CI's limit.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+    # A test that hangs fails on its own instead of holding the whole run until CI's limit. The
+    # sanitizers' instrumented code runs several times slower: the same tests get more time there.
+    set(timeout 60)
+    if(NVX_SANITIZE)
+        set(timeout 240)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 function(nvx_add_fuzz name)
