@@ -13,7 +13,7 @@ rounds=${1:-5}
 
 build=${NVX_BUILD_DIR:-build}/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-if ! log=$(cmake --build "$build" -j 1 --target NvxWin qt_window_bench pcident vidavari smbios-fixture 2>&1); then
+if ! log=$(cmake --build "$build" -j 1 --target NvxWin nvxd qt_window_bench pcident vidavari smbios-fixture 2>&1); then
     echo "$log" >&2
     exit 1
 fi
@@ -23,11 +23,15 @@ work=$(realpath "$(mktemp -d "${build}/startup.XXXXXX")")
 xvfb=
 cleanup() {
     [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+    [[ -s "$work/bus/pid" ]] && kill "$(cat "$work/bus/pid")" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 scripts/demo-world "$work/demo" "$bin" >/dev/null
 mkdir -p "$work/demo/work" "$work/tmp"
+# NvxWin reads the machine through the service, as on a user's desktop: a private system bus that
+# starts nvxd in the demo's world (running, after the first round, as it stays for a minute).
+bus=$(NVX_PLATFORM_INI="$work/demo/platform.ini" TMPDIR="$work/tmp" scripts/private-bus "$work/bus" "$bin")
 
 for display in $(seq 90 140); do [[ -e /tmp/.X11-unix/X$display ]] || break; done
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -42,6 +46,7 @@ run() {
     rm -f "$work/stamp" "$work/rss"
     cd "$work/demo/work"
     DISPLAY=":$display" NVXWIN_SHOWN_STAMP="$work/stamp" NVX_PLATFORM_INI="$work/demo/platform.ini" \
+        DBUS_SYSTEM_BUS_ADDRESS="$bus" \
         TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/tmp" \
         /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>&1 &
     local timer=$!

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "nvxwin/texts/Texts.h"
 #include "nvxwin/usecases/Backend.h"
 
 namespace nvxwin::usecases {
@@ -22,11 +23,9 @@ std::string ContentVersion(std::string_view bytes) {
     return text;
 }
 
-void RequireVersion(const std::string& current, const std::string& expected, const char* what) {
+void RequireVersion(const std::string& current, const std::string& expected, long refusalText) {
     if (current != expected)
-        throw Refusal(RefusalKind::Changed, std::string("The ") + what +
-                                                " changed since it was read; nothing was saved. Read it "
-                                                "again and repeat the change.");
+        throw Refusal(RefusalKind::Changed, LoadText(refusalText));
 }
 
 }  // namespace nvxwin::usecases

@@ -8,7 +8,8 @@ namespace nvxwin::usecases {
 
 std::string ContentVersion(std::string_view bytes);
 
-// Refusal{Changed} unless `current` is the `expected` version the client read.
-void RequireVersion(const std::string& current, const std::string& expected, const char* what);
+// Refusal{Changed} unless `current` is the `expected` version the client read; the refusal's
+// text is the text `refusalText` in the caller's language.
+void RequireVersion(const std::string& current, const std::string& expected, long refusalText);
 
 }  // namespace nvxwin::usecases

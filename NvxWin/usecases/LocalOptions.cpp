@@ -108,7 +108,7 @@ Versioned<Fields> LocalBackend::SaveOptions(const Fields& changes, const std::st
     VaultNetwork network;
     network.LoadValues(true);
     Fields values = CheckedChanges(changes, FullEditAllowed(network), network.ConnectionType());
-    RequireVersion(OptionsVersion(OptionFields(network)), version, "connection options");
+    RequireVersion(OptionsVersion(OptionFields(network)), version, txt::kMsgOptionsChangedSinceRead);
 
     const auto given = [&](const char* key) { return values.count(key) != 0; };
     ProxyParts proxy = SplitProxy(network.ProxyServer());

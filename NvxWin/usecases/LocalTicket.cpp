@@ -68,7 +68,7 @@ std::string LocalBackend::SaveComments(const Fields& fields, const std::string& 
     }
     VaultSupportTicket ticket;
     LoadPresentTicket(ticket);
-    RequireVersion(ContentVersion(ticket.SupportTicket()), version, "support ticket");
+    RequireVersion(ContentVersion(ticket.SupportTicket()), version, txt::kMsgTicketChangedSinceRead);
     for (const auto& [key, value] : fields) (ticket.*FindSlot(key)->set)(TicketLines(value));
     if (!ticket.SaveValues())
         throw Refusal(RefusalKind::Failed,

@@ -3,7 +3,8 @@
 #   1. `cmake --install` into a DESTDIR: every program, link, module, page and entry in place;
 #   2. `cpack` builds the .deb, whose dependencies must name the runtime libraries;
 #   3. dpkg installs it into a temporary root with a fresh package database of its own;
-#   4. pcident, nvxsock-host, nvx and NvxWin run from that root, through the links in usr/bin;
+#   4. pcident, nvxsock-host, nvx and NvxWin run from that root, through the links in usr/bin, nvx
+#      and NvxWin on the installed nvxd that a system bus starts through the installed files;
 #   5. the search engine updates itself from a loopback update server without changing a packaged
 #      file, and the BIOS password is set with the installed tool;
 #   6. removing keeps only the files under /etc and that state, purging leaves nothing.
@@ -163,14 +164,61 @@ grep -qF "$(readlink -f "$root/usr/$private/lib/NvxWinSock.so")" "$world/registr
 if [[ $(id -u) -eq 0 ]] || id -nG | grep -qwE 'sudo|wheel|admin'; then
     out=$(cd "$tmp" && "${run_env[@]}" "$root/usr/bin/nvx" status --json) || fail "nvx status exit $?"
     [[ $out == *'"system_type":"MERIDIAN"'* ]] || fail "nvx status did not tell of the demo notebook: $out"
-    shots=$tmp/shots
-    mkdir -p "$shots"
-    (cd "$tmp" && NVXWIN_SCREENSHOT_DIR=$shots timeout 120 "${run_env[@]}" "$root/usr/bin/NvxWin" VIEWST) ||
-        fail "NvxWin exit $?"
-    for f in splash.png main.png; do [[ -s $shots/$f ]] || fail "NvxWin saved no $f"; done
-    echo "NvxWin ran from the package: $(cd "$shots" && echo *.png)"
 else
-    echo "NvxWin not run: it starts only for an administrator"
+    echo "nvx status not run in-process: that needs root"
+fi
+
+step "the system bus starts the installed nvxd through the installed activation file"
+# The installed files must stand where the bus looks for them (/usr/share/dbus-1, /usr/lib/nvxwin):
+# in a private mount namespace the root's /usr/bin, /usr/lib and /usr/share lie over the host's, read-only,
+# and a bus as Debian's system bus (nobody owns or calls unless a rule says so) with the installed
+# policy starts what the installed activation file names. The host's folders see nothing of it.
+if [[ $(id -u) -eq 0 ]] && unshare -m --propagation private true 2>/dev/null; then
+    bus=$tmp/bus
+    mkdir -p "$bus"
+    cat >"$bus/bus.conf" <<CONF
+<busconfig>
+<type>system</type>
+<listen>unix:path=$bus/socket</listen>
+<servicedir>/usr/share/dbus-1/system-services</servicedir>
+<auth>EXTERNAL</auth>
+<policy context="default">
+<allow user="*"/>
+<deny own="*"/><deny send_type="method_call"/>
+<allow send_type="signal"/>
+<allow send_requested_reply="true" send_type="method_return"/>
+<allow send_requested_reply="true" send_type="error"/>
+<allow receive_type="method_call"/><allow receive_type="method_return"/>
+<allow receive_type="error"/><allow receive_type="signal"/>
+<allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
+</policy>
+<include>/usr/share/dbus-1/system.d/com.quorvan_miradex.Norvex1.conf</include>
+</busconfig>
+CONF
+    bus_env=("${run_env[@]}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$bus/socket" NVXWIN_SCREENSHOT_DIR="$tmp/bus-shots")
+    mkdir -p "$tmp/bus-shots"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    unshare -m --propagation private bash -euc '
+        root=$1 bus=$2 tmp=$3; shift 3
+        mount -t overlay nvx-usr-lib -o "lowerdir=$root/usr/lib:/usr/lib" /usr/lib
+        mount -t overlay nvx-usr-share -o "lowerdir=$root/usr/share:/usr/share" /usr/share
+        mount -t overlay nvx-usr-bin -o "lowerdir=$root/usr/bin:/usr/bin" /usr/bin
+        "$@" dbus-daemon --config-file="$bus/bus.conf" --nofork --nopidfile &
+        daemon=$!
+        trap "kill $daemon 2>/dev/null; wait $daemon 2>/dev/null || true" EXIT
+        for _ in $(seq 100); do [[ -S $bus/socket ]] && break; sleep 0.1; done
+        cd "$tmp"
+        "$@" /usr/bin/nvx status --json >"$bus/status.json" 2>"$bus/status.err"
+        pgrep -f "^/usr/lib/nvxwin/bin/nvxd" >"$bus/nvxd.pid"
+        "$@" timeout 120 /usr/bin/NvxWin VIEWST >"$bus/nvxwin.out" 2>&1
+    ' bash "$root" "$bus" "$tmp" "${bus_env[@]}" || fail "through the bus: exit $? $(cat "$bus"/*.err "$bus/nvxwin.out" 2>/dev/null)"
+    [[ $(cat "$bus/status.json") == *'"system_type":"MERIDIAN"'* ]] ||
+        fail "nvx status through the activated service did not tell of the demo notebook: $(cat "$bus/status.json")"
+    [[ -s $bus/nvxd.pid ]] || fail "the bus did not start the installed /usr/lib/nvxwin/bin/nvxd"
+    for f in splash.png main.png; do [[ -s $tmp/bus-shots/$f ]] || fail "NvxWin through the service saved no $f"; done
+    echo "nvx and NvxWin ran through the installed nvxd (pid $(head -1 "$bus/nvxd.pid"))"
+else
+    echo "the activation not tried: it needs root and a private mount namespace"
 fi
 
 step "the engine updates itself outside the package's files"

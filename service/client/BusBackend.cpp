@@ -28,9 +28,14 @@ Refusal FromBusError(const sdbus::Error& error) {
     if (name.rfind(prefix, 0) != 0)
         return Refusal(RefusalKind::Failed, "The service nvxd cannot be reached: " + error.getMessage());
     const RefusalKind kind = nvxwin::usecases::FromRefusalName(name.substr(prefix.size()));
-    // The service's own text is in the language it was asked for; this one is surely ours.
-    if (kind == RefusalKind::NotAuthorized)
-        return Refusal(kind, nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator));
+    // The rights message is surely in our language when it is our own; polkit's reason, on the
+    // lines after the service's rights message, goes with it.
+    if (kind == RefusalKind::NotAuthorized) {
+        const std::string& text = error.getMessage();
+        const auto reason = text.find('\n');
+        return Refusal(kind, nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator) +
+                                 (reason == std::string::npos ? std::string() : text.substr(reason)));
+    }
     return Refusal(kind, error.getMessage());
 }
 
@@ -80,12 +85,55 @@ void BusBackend::Call(const char* method, std::tuple<Results&...> results, const
         auto call = service_->createMethodCall(kInterface, method);
         call << options;
         ((call << args), ...);
-        auto reply =
-            service_->callMethod(call, std::chrono::duration_cast<std::chrono::microseconds>(kCallTimeout));
+        auto reply = Send(call);
         std::apply([&](auto&... out) { (reply >> ... >> out); }, results);
     } catch (const sdbus::Error& error) {
         throw FromBusError(error);
     }
+}
+
+sdbus::MethodReply BusBackend::Send(sdbus::MethodCall& call) {
+    const auto timeout = std::chrono::duration_cast<std::chrono::microseconds>(kCallTimeout);
+    // A call from inside the hook (a timer of the window) waits plainly: the connection is
+    // driven by the call it interrupted.
+    if (!options_.whileWaiting || waiting_)
+        return service_->callMethod(call, timeout);
+    waiting_ = true;
+    const struct Done {
+        bool& waiting;
+        ~Done() { waiting = false; }
+    } done{waiting_};
+    // The answer comes to a callback while this thread drives the connection itself, so that the
+    // caller's hook runs between the waits.
+    std::optional<sdbus::MethodReply> reply;
+    std::optional<sdbus::Error> failure;
+    auto pending = service_->callMethod(
+        call,
+        [&](sdbus::MethodReply& answer, const sdbus::Error* error) {
+            if (error)
+                failure = *error;
+            else
+                reply = answer;
+        },
+        timeout);
+    // Whatever ends this wait, no answer may reach the callback's variables after it.
+    const struct Forget {
+        sdbus::PendingAsyncCall& call;
+        ~Forget() { call.cancel(); }
+    } forget{pending};
+    while (!reply && !failure) {
+        while (!reply && !failure && connection_->processPendingRequest()) {
+        }
+        if (reply || failure)
+            break;
+        const auto poll = connection_->getEventLoopPollData();
+        pollfd fd{poll.fd, poll.events, 0};
+        ::poll(&fd, 1, 40);
+        options_.whileWaiting();
+    }
+    if (failure)
+        throw *failure;
+    return *reply;
 }
 
 nlohmann::json BusBackend::Status() {
@@ -220,12 +268,20 @@ JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {
             });
         bus->finishRegistration();
         // The job may have ended before the signals were asked for: its properties keep the end.
-        if (!end && job->getProperty("Done").onInterface(kJobInterface).get<bool>())
-            end = JobResult{job->getProperty("Code").onInterface(kJobInterface).get<std::int32_t>(),
-                            job->getProperty("Text").onInterface(kJobInterface).get<std::string>(),
-                            {}};
+        // They are asked again every few seconds, so that a lost signal never leaves us waiting.
+        const auto readEnd = [&] {
+            if (!end && job->getProperty("Done").onInterface(kJobInterface).get<bool>())
+                end = JobResult{job->getProperty("Code").onInterface(kJobInterface).get<std::int32_t>(),
+                                job->getProperty("Text").onInterface(kJobInterface).get<std::string>(),
+                                {}};
+        };
+        readEnd();
         bool cancelSent = false;
-        while (!end) {
+        for (int round = 1; !end; ++round) {
+            if (round % 30 == 0)
+                readEnd();
+            if (end)
+                break;
             if (!cancelSent && events.cancelled()) {
                 cancelSent = true;
                 job->callMethod("Cancel").onInterface(kJobInterface);

@@ -25,6 +25,19 @@ Refusal NotAuthorized(const std::string& why) {
     return Refusal(RefusalKind::NotAuthorized, nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator) + why);
 }
 
+// polkit's answer says no more than "not authorized"; its challenge flag and details tell why,
+// and the user can act on that (start an agent, ask an administrator, type the password again).
+std::string WhyRefused(const std::string& action, bool interactive, bool challenge,
+                       const std::map<std::string, std::string>& details) {
+    if (const auto dismissed = details.find("polkit.dismissed");
+        dismissed != details.end() && dismissed->second == "true")
+        return "the authentication was cancelled";
+    if (challenge)
+        return interactive ? "a password is needed, and no authentication agent answered for this session"
+                           : "a password is needed, and the program did not let polkit ask for it";
+    return "the action " + action + " is not allowed to this user, or the password was wrong";
+}
+
 }  // namespace
 
 Authority::Authority(sdbus::IConnection& connection)
@@ -73,7 +86,8 @@ void Authority::Require(const std::string& sender, const std::string& action, bo
         throw NotAuthorized("\n(polkit: " + error.getMessage() + ")");
     }
     if (!std::get<0>(answer))
-        throw NotAuthorized("");
+        throw NotAuthorized(
+            "\n(polkit: " + WhyRefused(action, interactive, std::get<1>(answer), std::get<2>(answer)) + ")");
 }
 
 }  // namespace nvxd

@@ -32,6 +32,9 @@ void WorkQueue::Run(Clock::duration idle) {
             tasks_.pop_front();
             lock.unlock();
             task();
+            // Gone before the lock is taken again: what the task holds (a call's reply) takes the
+            // bus's own lock as it goes, and the bus's thread may be waiting in Post for ours.
+            task = nullptr;
             lock.lock();
             lastActivity_ = Clock::now();  // the idle time counts from the end of the work
             continue;

@@ -63,7 +63,10 @@ TEST_F(ServiceTest, PolkitDecidesEachActionAndARefusedCallerChangesNothing) {
     const Outcome comments = Client({"save-comments", version, "symptom=It beeps."});
     EXPECT_EQ(comments.exitCode, 4) << comments.out;
     EXPECT_EQ(LastLine(comments)["refusal"], "NotAuthorized");
-    EXPECT_EQ(LastLine(comments)["text"], nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator));
+    // The rights message, then polkit's reason.
+    EXPECT_EQ(LastLine(comments)["text"], nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator) +
+                                              "\n(polkit: the action " + kActionModify +
+                                              " is not allowed to this user, or the password was wrong)");
     const Outcome send = Client({"send"});
     EXPECT_EQ(LastLine(send)["refusal"], "NotAuthorized") << send.out;
     const Outcome update = Client({"update-package"});
@@ -76,6 +79,41 @@ TEST_F(ServiceTest, PolkitDecidesEachActionAndARefusedCallerChangesNothing) {
     const Outcome allowed = Client({"save-comments", version, "symptom=It beeps."});
     ASSERT_EQ(allowed.exitCode, 0) << allowed.out;
     EXPECT_TRUE(Contains(nvx::test::ReadFile(vault / "qmsuppt.txt"), "It beeps.")) << "not saved";
+}
+
+// While polkit keeps a call waiting (a person typing the password), the caller's hook runs, so a
+// window can repaint; the answer still arrives once polkit gives it.
+TEST_F(ServiceTest, ACallWaitingForPolkitLetsTheCallerGoOnDrawing) {
+    StartBus();
+    Grant({kActionRead});
+    auto connection = Connect();
+    auto authority = sdbus::createProxy(*connection, "org.freedesktop.PolicyKit1",
+                                        "/org/freedesktop/PolicyKit1/Authority");
+    const auto mock = [&](const char* method) {
+        return authority->createMethodCall("org.freedesktop.DBus.Mock", method);
+    };
+    auto hang = mock("SimulateHangActions");
+    hang << std::vector<std::string>{kActionRead};
+    authority->callMethod(hang);
+
+    const fs::path output = busFolder / "waiting.out";
+    auto client = StartClient({"--report-waits", "status"}, output, false);
+    ASSERT_TRUE(
+        WaitFor([&] { return Contains(nvx::test::ReadFile(output), "waiting"); }, std::chrono::seconds(30)))
+        << nvx::test::ReadFile(output);
+    // The call cannot end before polkit answers: the report came from inside it.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            bool hanging = false;
+            authority->callMethod(mock("HaveHangingCalls")) >> hanging;
+            return hanging;
+        },
+        std::chrono::seconds(30)));
+    authority->callMethod(mock("ReleaseHangingCalls"));
+    EXPECT_EQ(client->Wait(), 0);
+    const std::string out = nvx::test::ReadFile(output);
+    EXPECT_EQ(nlohmann::json::parse(out.substr(out.rfind('\n', out.size() - 2) + 1))["vault"], vault.string())
+        << out;
 }
 
 TEST_F(ServiceTest, ACallerCannotPassForRoot) {

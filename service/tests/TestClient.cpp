@@ -3,7 +3,7 @@
 // line flushed, so that a test can act on a step), exit 0, or 4 with {"refusal": KIND} when the
 // service refused.
 //
-//   nvxd-test-client [--interactive] status | ticket | options
+//   nvxd-test-client [--interactive] [--report-waits] status | ticket | options
 //   nvxd-test-client save-comments VERSION KEY=VALUE... | save-options VERSION KEY=VALUE...
 //   nvxd-test-client [--cancel-at-progress] send | check-bios | download-bios | update-package
 //   nvxd-test-client schedule ticket|bios|bios-clear PASSWORD | restart | password-needed | flash-plan
@@ -12,6 +12,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
     while (!words.empty() && words[0].rfind("--", 0) == 0) {
         options.interactive = options.interactive || words[0] == "--interactive";
         cancelAtProgress = cancelAtProgress || words[0] == "--cancel-at-progress";
+        if (words[0] == "--report-waits")  // says once that a call is waiting, as a window repaints
+            options.whileWaiting = [reported = false]() mutable {
+                if (!std::exchange(reported, true))
+                    Print({{"waiting", true}});
+            };
         words.erase(words.begin());
     }
     if (words.empty())

@@ -4,6 +4,7 @@
 // package update, the BIOS update with "Clear settings" that schedules the flash and the restart,
 // and the RunOnce runner starting the program again. The first steps again in German and
 // Japanese. Every window the user sees is saved as a picture (NVX_WALK_SHOTS/<language>/).
+#include <signal.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -37,6 +38,7 @@
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/testing/UnwritableVault.h"
 #include "nvxwin/ui/Timer.h"
+#include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxwin {
 namespace {
@@ -69,6 +71,7 @@ struct Walk : testing::ShellWorld {
     nvx::test::ScopedEnv key{"NVX_UPDATE_KEY", (site / "keys" / "public.pem").string()};
 
     Walk() {
+        AllowInProcessBackend([] { return std::make_shared<usecases::LocalBackend>(); });
         nvx::wsp::SetBoundLibrary(support);
         testing::UseLoopbackLan();
         // The program's waits and timers run on the manual clock: each pump moves it on.
@@ -89,6 +92,7 @@ struct Walk : testing::ShellWorld {
     }
     ~Walk() override {
         EndMain();
+        AllowInProcessBackend({});
         forms::SetModalHook({});
         SetIPConfigFactory(nullptr);
         nvx::sys::SetEventPump(nullptr);
@@ -242,8 +246,22 @@ TEST_F(Walk, TheRunOnceRunnerStartsTheProgramAgainWithTheViewer) {
 
     if (geteuid() != 0)
         GTEST_SKIP() << "the restarted program checks for an administrator: run as root";
+    // The restarted program asks the service, as it does on a user's machine: a private system bus
+    // that starts the built nvxd in this world (the bus and nvxd have this process's settings).
+    QProcess bus;
+    bus.start(NVX_SOURCE_DIR "/scripts/private-bus", {QString::fromStdString((dir / "bus").string()),
+                                                      QString::fromStdString(nvx::sys::ProgramFolder())});
+    ASSERT_TRUE(bus.waitForFinished(30000));
+    ASSERT_EQ(bus.exitCode(), 0) << bus.readAllStandardError().toStdString();
+    const QString address = QString::fromUtf8(bus.readAllStandardOutput()).trimmed();
+    const pid_t busPid = std::stoi(nvx::test::ReadFile(dir / "bus" / "pid"));
+    const struct StopBus {
+        pid_t pid;
+        ~StopBus() { ::kill(pid, SIGTERM); }  // nvxd ends with its bus
+    } stopBus{busPid};
     QProcess runner;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
     environment.insert("NVXWIN_SCREENSHOT_DIR", QString::fromStdString(shots.string()));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     runner.setProcessEnvironment(environment);

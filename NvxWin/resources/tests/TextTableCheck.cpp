@@ -111,10 +111,10 @@ const char* const kFixedNames[] = {
 
 TEST(TextTable, EnglishBlockHasTheNineRanges) {
     const auto english = Block(kEnglish);
-    EXPECT_EQ(english.size(), 251u);
+    EXPECT_EQ(english.size(), 254u);
     const std::pair<int, int> ranges[] = {{1000, 1018}, {1100, 1108}, {1200, 1240},
                                           {1300, 1324}, {1400, 1417}, {1500, 1519},
-                                          {1600, 1603}, {1700, 1759}, {1800, 1854}};
+                                          {1600, 1603}, {1700, 1762}, {1800, 1854}};
     size_t expected = 0;
     for (const auto& [first, last] : ranges) {
         for (int n = first; n <= last; ++n) EXPECT_TRUE(english.count(n)) << n;

@@ -31,7 +31,7 @@ TEST(LoadText, NumbersWithoutTextRaiseResourceNotFound) {
     LanguageScope english(kEnglish);
     // Before, between and after the ranges, and an index past the last block.
     for (const std::int64_t number :
-         {0LL, 999LL, 1019LL, 1099LL, 1241LL, 1604LL, 1760LL, 1855LL, -5LL, 4'000'000'000LL}) {
+         {0LL, 999LL, 1019LL, 1099LL, 1241LL, 1604LL, 1763LL, 1855LL, -5LL, 4'000'000'000LL}) {
         EXPECT_THROW(LoadText(number), ResourceNotFound) << number;
         EXPECT_FALSE(FindText(number)) << number;
     }

@@ -37,11 +37,7 @@ void ShowRefusedSave(const usecases::Refusal& refusal, const std::function<void(
         ErrorBox(RefusalText(refusal));
         return;
     }
-    // In English, like the service's reason it follows.
-    const std::string question =
-        "Show what is saved now? Yes replaces what you typed here; No keeps it in this window so that "
-        "you can copy it first.";
-    if (ui::Ui().MsgBox(RefusalText(refusal) + "\r\n\r\n" + question,
+    if (ui::Ui().MsgBox(RefusalText(refusal) + "\r\n\r\n" + LoadText(txt::kMsgShowWhatIsSavedNow),
                         ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2,
                         LoadText(txt::kTitleError)) != ui::vbYes)
         return;

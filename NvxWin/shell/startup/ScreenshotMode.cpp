@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -71,14 +73,19 @@ ScreenshotMode::ScreenshotMode(QString folder) : folder_(std::move(folder)) {}
 void ScreenshotMode::TakeWhenShown(frmMain& main) {
     QPointer<frmMain> guarded(&main);
     // Queued: the pictures of the dialogs run event loops, which an event filter must not.
-    WhenFirstExposed("frmMain", [this, guarded](QWidget&) {
+    const auto take = [this, guarded] {
         QTimer::singleShot(0, [this, guarded] {
             giveUp_.stop();
             if (guarded)
                 TakeMainAndDialogs(*guarded);
             QApplication::quit();
         });
-    });
+    };
+    // The start-up may have painted the window already (it repaints while the service answers).
+    if (main.windowHandle() && main.windowHandle()->isExposed())
+        take();
+    else
+        WhenFirstExposed("frmMain", [take](QWidget&) { take(); });
     giveUp_.setSingleShot(true);
     QObject::connect(&giveUp_, &QTimer::timeout, [this] {
         Fail("the main window was not shown within " + std::to_string(kGiveUpAfter.count()) + " s");

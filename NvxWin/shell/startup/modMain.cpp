@@ -23,7 +23,6 @@
 #include "nvxwin/texts/Texts.h"
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/UiServices.h"
-#include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxwin {
 namespace {
@@ -65,14 +64,28 @@ int ExitCodeOf(usecases::RefusalKind kind) {
     }
 }
 
+InProcessBackendOpener& InProcessOpener() {
+    static InProcessBackendOpener opener;
+    return opener;
+}
+
 // The backend as nvx chooses it. The service may ask polkit, and so the desktop's password
 // dialog, for what this user may do; the user's locale makes its texts the user's.
 std::shared_ptr<usecases::Backend> OpenBackend(nvxservice::BackendWay way) {
-    if (way == nvxservice::BackendWay::InProcess)
-        return std::make_shared<usecases::LocalBackend>();
+    if (way == nvxservice::BackendWay::InProcess) {
+        if (!InProcessOpener())
+            throw usecases::Refusal(
+                usecases::RefusalKind::Failed,
+                "The service nvxd is not on the system bus, and the windows need it, also "
+                "for root. Start the system bus (dbus); without one, nvx does the same "
+                "work as root.");
+        return InProcessOpener()();
+    }
     nvxservice::ClientOptions options;
     options.interactive = true;
     options.language = nvxservice::UserLocaleName();
+    // The windows repaint while polkit asks; a click waits for the answer, as it would in a box.
+    options.whileWaiting = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     return std::make_shared<nvxservice::BusBackend>(options);
 }
 
@@ -84,6 +97,10 @@ std::string Upper(std::string text) {
 }
 
 }  // namespace
+
+void AllowInProcessBackend(InProcessBackendOpener opener) {
+    InProcessOpener() = std::move(opener);
+}
 
 frmMain* Main(const std::string& argumentText) {
     int ignored = 0;

@@ -244,7 +244,8 @@ TEST_F(OptionsTest, AStaleOkUndoesNoOtherWritersChange) {
     ui->messageAnswers = {ui::vbNo};
     form.cmdOk->click();
     ASSERT_EQ(ui->messages.size(), 1u);
-    EXPECT_NE(ui->messages[0].prompt.find("changed since it was read; nothing was saved"), std::string::npos);
+    EXPECT_NE(ui->messages[0].prompt.find("changed since they were read; nothing was saved"),
+              std::string::npos);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.txtFrom->text().toStdString(), "someone@example.org");
     EXPECT_NE(vault.read("NETWORK.INI").find("QM_MAIL=new-desk@example.org\r\n"), std::string::npos);

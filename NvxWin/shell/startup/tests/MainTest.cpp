@@ -27,6 +27,7 @@
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/testing/UnwritableVault.h"
 #include "nvxwin/ui/Timer.h"
+#include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxwin {
 namespace {
@@ -45,6 +46,8 @@ struct StartupTest : testing::ShellWorld {
     std::vector<Moment> moments;
 
     StartupTest() {
+        // Root without a system bus: the windows on the core in this process.
+        AllowInProcessBackend([] { return std::make_shared<usecases::LocalBackend>(); });
         nvx::sys::SetEventPump([this](milliseconds wait) {
             clock.Advance(wait);
             QCoreApplication::processEvents();
@@ -54,6 +57,7 @@ struct StartupTest : testing::ShellWorld {
     }
     ~StartupTest() override {
         EndMain();
+        AllowInProcessBackend({});
         nvx::sys::SetEventPump({});
     }
     static bool Visible(const char* name) {
@@ -175,6 +179,22 @@ TEST_F(StartupTest, RefusalsComeInTheUsersLanguageWithTheirExitCodes) {
     EXPECT_EQ(Main(""), nullptr);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].prompt.rfind(rights, 0), 0u);
+}
+
+// The program itself allows no in-process backend: as root without the service it says what is
+// missing and fails, touching no Vault.
+TEST_F(StartupTest, RootWithoutTheServiceIsToldTheWindowsNeedIt) {
+    DemoVault();
+    AllowInProcessBackend({});
+    int exitCode = -1;
+    EXPECT_EQ(Main("", exitCode), nullptr);
+    EXPECT_EQ(exitCode, kStartFailed);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(
+        ui->messages[0].prompt.rfind("The service nvxd is not on the system bus, and the windows need it", 0),
+        0u)
+        << ui->messages[0].prompt;
+    EXPECT_EQ(Windows(), 0);
 }
 
 // The Vault refusal says what is wrong with the folder, so that a read-only Vault or an empty

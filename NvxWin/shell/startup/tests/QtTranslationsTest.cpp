@@ -10,6 +10,7 @@
 #include "nvxwin/testing/ShellWorld.h"
 #include "nvxwin/ui/QtTranslations.h"
 #include "nvxwin/ui/Timer.h"
+#include "nvxwin/usecases/LocalBackend.h"
 
 namespace nvxwin {
 namespace {
@@ -34,9 +35,11 @@ TEST_F(QtTranslationsAtStart, StartUpLoadsQtsTranslationOfTheUsersLanguage) {
     });
     DemoVault();
     nvx::test::ScopedEnv german{"LANG", "de_DE.UTF-8"};
+    AllowInProcessBackend([] { return std::make_shared<usecases::LocalBackend>(); });
     ASSERT_NE(Main(""), nullptr);
     EXPECT_EQ(SaveButtonCaption().remove(QLatin1Char('&')), "Speichern");
     EndMain();
+    AllowInProcessBackend({});
     nvx::sys::SetEventPump({});
     ui::InstallQtTranslations(kEnglish);
     EXPECT_EQ(SaveButtonCaption(), "&Save");

@@ -94,16 +94,19 @@ TEST_F(WindowOnTheService, ARefusedStartSaysSoInTheUsersLanguageAndExitsNonZero)
     EXPECT_FALSE(run.out.contains("viewer")) << "no window";
 }
 
-// Another writer saved the comments after the window read them: OK says so, saves nothing, keeps
-// what the user typed, and the other writer's change stands.
+// Another writer saved the comments after the window read them: OK says so in the user's language
+// (the service's reason and the window's question), saves nothing, keeps what the user typed, and
+// the other writer's change stands.
 TEST_F(WindowOnTheService, AStaleCommentsSaveSaysSoAndLosesNothing) {
     Grant(kAllActions);
-    const Run run = Probe({"stale-comments"});
+    const Run run = Probe({"stale-comments"}, {"LANG=de_DE.UTF-8"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     ASSERT_EQ(run.out["messages"].size(), 1u) << run.out;
-    EXPECT_NE(run.out["messages"][0]["prompt"].get<std::string>().find("changed since it was read"),
-              std::string::npos)
-        << run.out;
+    SetLanguageIndex(kGerman);
+    const std::string expected =
+        LoadText(txt::kMsgTicketChangedSinceRead) + "\r\n\r\n" + LoadText(txt::kMsgShowWhatIsSavedNow);
+    SetLanguageIndex(kEnglish);
+    EXPECT_EQ(run.out["messages"][0]["prompt"], expected) << run.out;
     EXPECT_EQ(run.out["visible"], true);
     EXPECT_EQ(run.out["symptom"], "typed in the window");
     EXPECT_NE(Ticket().find("saved by another writer"), std::string::npos);

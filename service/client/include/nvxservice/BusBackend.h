@@ -4,6 +4,7 @@
 // `Refusal`s of the same kind; "not authorized" is text 1700 in this process's language.
 // A job's signals are handled on the calling thread while it waits; when `events.cancelled`
 // turns true the job is asked to Cancel once, and the wait goes on to its end.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@
 namespace sdbus {
 class IConnection;
 class IProxy;
+class MethodCall;
+class MethodReply;
 }  // namespace sdbus
 
 namespace nvxservice {
@@ -19,6 +22,10 @@ namespace nvxservice {
 struct ClientOptions {
     bool interactive = false;  // polkit may ask this caller (a terminal or a desktop agent)
     std::string language;      // the locale name for the service's texts
+    // Called every few hundredths of a second while a call waits for its answer (polkit may be
+    // asking the person for a password meanwhile): a window repaints there. Empty: the call
+    // simply blocks.
+    std::function<void()> whileWaiting;
 };
 
 class BusBackend : public nvxwin::usecases::Backend {
@@ -55,9 +62,11 @@ public:
 private:
     template <typename... Results, typename... Args>
     void Call(const char* method, std::tuple<Results&...> results, const Args&... args);
+    sdbus::MethodReply Send(sdbus::MethodCall& call);
     nvxwin::usecases::JobResult RunJob(const std::string& path, nvxwin::usecases::JobEvents& events);
 
     ClientOptions options_;
+    bool waiting_ = false;  // a call drives the connection while its hook runs
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IProxy> service_;
 };
