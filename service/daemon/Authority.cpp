@@ -35,7 +35,8 @@ std::string WhyRefused(const std::string& action, bool interactive, bool challen
     if (challenge)
         return interactive ? "a password is needed, and no authentication agent answered for this session"
                            : "a password is needed, and the program did not let polkit ask for it";
-    return "the action " + action + " is not allowed to this user, or the password was wrong";
+    return "the action " + action +
+           " was not authorized: no password given, a wrong one, or not for this user";
 }
 
 }  // namespace

@@ -64,9 +64,10 @@ TEST_F(ServiceTest, PolkitDecidesEachActionAndARefusedCallerChangesNothing) {
     EXPECT_EQ(comments.exitCode, 4) << comments.out;
     EXPECT_EQ(LastLine(comments)["refusal"], "NotAuthorized");
     // The rights message, then polkit's reason.
-    EXPECT_EQ(LastLine(comments)["text"], nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator) +
-                                              "\n(polkit: the action " + kActionModify +
-                                              " is not allowed to this user, or the password was wrong)");
+    EXPECT_EQ(LastLine(comments)["text"],
+              nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator) + "\n(polkit: the action " +
+                  kActionModify +
+                  " was not authorized: no password given, a wrong one, or not for this user)");
     const Outcome send = Client({"send"});
     EXPECT_EQ(LastLine(send)["refusal"], "NotAuthorized") << send.out;
     const Outcome update = Client({"update-package"});
