@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "nvx/files/UniqueFd.h"
@@ -82,10 +83,17 @@ Bytes ReadAt(int fd, std::uint64_t offset, std::size_t length) {
 
 const Bytes* FileMemory::ScanWindow() {
     if (!window_) {
-        // A short dump file: the rest of the window reads as zero.
-        Bytes window(kScanWindowSize, 0);
-        if (ReadInto(fd_.get(), windowOffset_, window.data(), window.size()) == 0)
+        // Read into memory that is neither cleared nor touched beyond what the read fills: a dump
+        // file is a few KiB, and clearing the whole window was most of a short run's work.
+        const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kScanWindowSize]);
+        const std::size_t read = ReadInto(fd_.get(), windowOffset_, buffer.get(), kScanWindowSize);
+        if (read == 0)
             return nullptr;
+        // A short dump file: the rest of the window reads as zero. The anchor is never zeros, and
+        // an entry point gives its length in one byte, so 256 zeros past the end read as the
+        // whole window's would.
+        Bytes window(std::min(kScanWindowSize, read + 256), 0);
+        std::copy_n(buffer.get(), read, window.begin());
         window_ = std::move(window);
     }
     return &*window_;

@@ -135,11 +135,14 @@ void End(SOCKET s, Entry& e, int error) {
 
 // True when the application has read since FD_READ was posted.
 bool HasReadSincePost(SOCKET s, const Entry& e) {
+    // What was waiting at the post is all gone: read (the most common case, and one call).
+    const int pending = Pending(s);
+    if (pending == 0 && e.pendingAtPost > 0)
+        return true;
     bool counted = false;
     const std::uint64_t consumed = Consumed(s, counted);
     if (counted)
         return consumed != e.consumedAtPost;
-    const int pending = Pending(s);
     return pending == 0 || pending < e.pendingAtPost;
 }
 

@@ -121,16 +121,7 @@ sdbus::MethodReply BusBackend::Send(sdbus::MethodCall& call) {
         sdbus::PendingAsyncCall& call;
         ~Forget() { call.cancel(); }
     } forget{pending};
-    while (!reply && !failure) {
-        while (!reply && !failure && connection_->processPendingRequest()) {
-        }
-        if (reply || failure)
-            break;
-        const auto poll = connection_->getEventLoopPollData();
-        pollfd fd{poll.fd, poll.events, 0};
-        ::poll(&fd, 1, 40);
-        options_.whileWaiting();
-    }
+    Drive([&] { return reply || failure; }, std::chrono::milliseconds(40), options_.whileWaiting);
     if (failure)
         throw *failure;
     return *reply;
@@ -224,6 +215,20 @@ void BusBackend::Restart() {
     Call("Restart", std::tie());
 }
 
+void BusBackend::Drive(const std::function<bool()>& finished, std::chrono::milliseconds wait,
+                       const std::function<void()>& between) {
+    while (!finished()) {
+        while (!finished() && connection_->processPendingRequest()) {
+        }
+        if (finished())
+            return;
+        const auto poll = connection_->getEventLoopPollData();
+        pollfd fd{poll.fd, poll.events, 0};
+        ::poll(&fd, 1, static_cast<int>(wait.count()));
+        between();
+    }
+}
+
 JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {
     std::optional<JobResult> end;
     try {
@@ -277,23 +282,17 @@ JobResult BusBackend::RunJob(const std::string& path, JobEvents& events) {
         };
         readEnd();
         bool cancelSent = false;
-        for (int round = 1; !end; ++round) {
-            if (round % 30 == 0)
-                readEnd();
-            if (end)
-                break;
-            if (!cancelSent && events.cancelled()) {
-                cancelSent = true;
-                job->callMethod("Cancel").onInterface(kJobInterface);
-            }
-            while (!end && connection_->processPendingRequest()) {
-            }
-            if (end)
-                break;
-            const auto poll = connection_->getEventLoopPollData();
-            pollfd fd{poll.fd, poll.events, 0};
-            ::poll(&fd, 1, 100);  // a tenth of a second: how soon a cancel is seen
-        }
+        int round = 0;
+        // A tenth of a second between looks: how soon a cancel is seen.
+        Drive([&] { return end.has_value(); }, std::chrono::milliseconds(100),
+              [&] {
+                  if (++round % 30 == 0)
+                      readEnd();
+                  if (!end && !cancelSent && events.cancelled()) {
+                      cancelSent = true;
+                      job->callMethod("Cancel").onInterface(kJobInterface);
+                  }
+              });
         try {
             end->fields = job->getProperty("Fields").onInterface(kJobInterface).get<Fields>();
         } catch (const sdbus::Error&) {

@@ -5,25 +5,16 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <chrono>
 #include <map>
-
-#include "nvxwin/texts/Texts.h"
-#include "nvxwin/usecases/Backend.h"
+#include <vector>
 
 namespace nvxd {
 namespace {
-
-using nvxwin::usecases::Refusal;
-using nvxwin::usecases::RefusalKind;
 
 // A person typing a password takes a while; a polkit that does not answer must not hold the
 // service for ever.
 constexpr auto kInteractiveTimeout = std::chrono::minutes(5);
 constexpr auto kQuietTimeout = std::chrono::seconds(25);
 constexpr std::uint32_t kAllowUserInteraction = 1;
-
-Refusal NotAuthorized(const std::string& why) {
-    return Refusal(RefusalKind::NotAuthorized, nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator) + why);
-}
 
 // polkit's answer says no more than "not authorized"; its challenge flag and details tell why,
 // and the user can act on that (start an agent, ask an administrator, type the password again).
@@ -39,56 +30,90 @@ std::string WhyRefused(const std::string& action, bool interactive, bool challen
            " was not authorized: no password given, a wrong one, or not for this user";
 }
 
+std::string CancellationId(std::uint64_t id) {
+    return "nvxd-" + std::to_string(id);
+}
+
 }  // namespace
 
-Authority::Authority(sdbus::IConnection& connection)
-    : bus_(sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus")),
-      polkit_(sdbus::createProxy(connection, "org.freedesktop.PolicyKit1",
-                                 "/org/freedesktop/PolicyKit1/Authority")) {
+Authority::Authority(sdbus::IConnection& bus)
+    : bus_(sdbus::createProxy(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus")),
+      polkit_(
+          sdbus::createProxy(bus, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority")) {
     bus_->finishRegistration();
     polkit_->finishRegistration();
 }
 
 Authority::~Authority() = default;
 
-uid_t Authority::CallerUid(const std::string& sender) {
-    std::uint32_t uid = 0;
-    bus_->callMethod("GetConnectionUnixUser")
+void Authority::Check(const std::string& sender, const std::string& action, bool interactive,
+                      std::function<void(Verdict)> decided) {
+    const std::uint64_t id = next_++;
+    open_[id] = Question{sender, std::move(decided)};
+    bus_->callMethodAsync("GetConnectionUnixUser")
         .onInterface("org.freedesktop.DBus")
         .withArguments(sender)
-        .storeResultsTo(uid);
-    return static_cast<uid_t>(uid);
+        .uponReplyInvoke([this, id, action, interactive](const sdbus::Error* error, std::uint32_t uid) {
+            if (!open_.count(id))
+                return;  // the caller left meanwhile
+            if (error)
+                Decide(id, {});  // the caller has left the bus
+            else if (uid == 0 || uid == ::geteuid())
+                Decide(id, {true, ""});
+            else
+                AskPolkit(id, action, interactive);
+        });
 }
 
-void Authority::Require(const std::string& sender, const std::string& action, bool interactive) {
-    uid_t uid = 0;
-    try {
-        uid = CallerUid(sender);
-    } catch (const sdbus::Error&) {
-        throw NotAuthorized("");  // the caller has left the bus
-    }
-    if (uid == 0 || uid == ::geteuid())
-        return;
+void Authority::AskPolkit(std::uint64_t id, const std::string& action, bool interactive) {
     using Subject = sdbus::Struct<std::string, std::map<std::string, sdbus::Variant>>;
+    using Answer = sdbus::Struct<bool, bool, std::map<std::string, std::string>>;
     const Subject subject{std::string("system-bus-name"),
-                          std::map<std::string, sdbus::Variant>{{"name", sdbus::Variant(sender)}}};
-    sdbus::Struct<bool, bool, std::map<std::string, std::string>> answer;
-    try {
-        polkit_->callMethod("CheckAuthorization")
+                          std::map<std::string, sdbus::Variant>{{"name", sdbus::Variant(open_[id].sender)}}};
+    polkit_->callMethodAsync("CheckAuthorization")
+        .onInterface("org.freedesktop.PolicyKit1.Authority")
+        .withTimeout(interactive ? std::chrono::duration_cast<std::chrono::microseconds>(kInteractiveTimeout)
+                                 : std::chrono::duration_cast<std::chrono::microseconds>(kQuietTimeout))
+        .withArguments(subject, action, std::map<std::string, std::string>{},
+                       interactive ? kAllowUserInteraction : 0u, CancellationId(id))
+        .uponReplyInvoke([this, id, action, interactive](const sdbus::Error* error, Answer answer) {
+            if (!open_.count(id))
+                return;  // withdrawn: the caller left
+            if (error)   // no polkit, or it failed: nobody said yes
+                Decide(id, {false, "\n(polkit: " + error->getMessage() + ")"});
+            else if (std::get<0>(answer))
+                Decide(id, {true, ""});
+            else
+                Decide(id,
+                       {false, "\n(polkit: " +
+                                   WhyRefused(action, interactive, std::get<1>(answer), std::get<2>(answer)) +
+                                   ")"});
+        });
+}
+
+void Authority::Decide(std::uint64_t id, Verdict verdict) {
+    const auto question = open_.find(id);
+    if (question == open_.end())
+        return;
+    auto decided = std::move(question->second.decided);
+    open_.erase(question);
+    decided(std::move(verdict));
+}
+
+void Authority::Forget(const std::string& sender) {
+    std::vector<std::uint64_t> withdrawn;
+    for (const auto& [id, question] : open_)
+        if (question.sender == sender)
+            withdrawn.push_back(id);
+    for (const auto id : withdrawn) {
+        // polkit's answer to the withdrawal is not needed; one without the method (an old or
+        // stand-in polkit) just keeps asking until its own time-out, which nothing waits for.
+        polkit_->callMethodAsync("CancelCheckAuthorization")
             .onInterface("org.freedesktop.PolicyKit1.Authority")
-            .withTimeout(interactive
-                             ? std::chrono::duration_cast<std::chrono::microseconds>(kInteractiveTimeout)
-                             : std::chrono::duration_cast<std::chrono::microseconds>(kQuietTimeout))
-            .withArguments(subject, action, std::map<std::string, std::string>{},
-                           interactive ? kAllowUserInteraction : 0u, std::string())
-            .storeResultsTo(answer);
-    } catch (const sdbus::Error& error) {
-        // No polkit, or it failed: nobody said yes.
-        throw NotAuthorized("\n(polkit: " + error.getMessage() + ")");
+            .withArguments(CancellationId(id))
+            .uponReplyInvoke([](const sdbus::Error*) {});
+        Decide(id, {false, "\n(the caller left the bus)"});
     }
-    if (!std::get<0>(answer))
-        throw NotAuthorized(
-            "\n(polkit: " + WhyRefused(action, interactive, std::get<1>(answer), std::get<2>(answer)) + ")");
 }
 
 }  // namespace nvxd

@@ -3,8 +3,15 @@
 // tells its uid. Root and the service's own uid are allowed without asking; everyone else is
 // asked of polkit per action (CheckAuthorization with the "system-bus-name" subject), which may
 // show the caller an authentication dialog when the caller said it can answer one.
+//
+// Nothing here waits: a person may take minutes over polkit's password window, and neither the
+// worker nor any other caller may wait with them. The questions go out on the bus's connection
+// and the answers come back on its loop's thread, the only thread that uses this class.
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,20 +22,39 @@ class IProxy;
 
 namespace nvxd {
 
+// What was decided for one call: allowed, or the lines that say why not (after the rights
+// message; empty when there is nothing to add).
+struct Verdict {
+    bool allowed = false;
+    std::string why;
+};
+
 class Authority {
 public:
-    // `connection` is the one this thread uses for its own calls.
-    explicit Authority(sdbus::IConnection& connection);
+    explicit Authority(sdbus::IConnection& bus);
     ~Authority();
 
-    // Throws Refusal{NotAuthorized} unless `sender` may do `action`.
-    void Require(const std::string& sender, const std::string& action, bool interactive);
+    // Asks whether `sender` may do `action`; `decided` runs once, on the bus's thread, with the
+    // verdict.
+    void Check(const std::string& sender, const std::string& action, bool interactive,
+               std::function<void(Verdict)> decided);
+
+    // `sender` has left the bus: its questions are withdrawn (polkit closes its window) and
+    // decided at once as refused.
+    void Forget(const std::string& sender);
 
 private:
-    uid_t CallerUid(const std::string& sender);
+    struct Question {
+        std::string sender;
+        std::function<void(Verdict)> decided;
+    };
+    void AskPolkit(std::uint64_t id, const std::string& action, bool interactive);
+    void Decide(std::uint64_t id, Verdict verdict);
 
     std::unique_ptr<sdbus::IProxy> bus_;
     std::unique_ptr<sdbus::IProxy> polkit_;
+    std::map<std::uint64_t, Question> open_;  // by the number polkit knows the question by
+    std::uint64_t next_ = 1;
 };
 
 }  // namespace nvxd

@@ -51,9 +51,8 @@ int main(int argc, char** argv) {
     try {
         nvxwin::PrivateWorkFolder work;  // the tools' scratch files go there
         const auto bus = sdbus::createSystemBusConnection();
-        const auto own = sdbus::createSystemBusConnection();
         nvxd::WorkQueue queue;
-        nvxd::Service service(*bus, *own, queue);
+        nvxd::Service service(*bus, queue);
         bus->requestName(nvxservice::kBusName);
         // The bus's loop on a thread of its own; a bus that goes away ends the service.
         std::thread loop([&bus, &queue] {

@@ -53,6 +53,12 @@ Fields FlatStatus(const nlohmann::json& status) {
     return flat;
 }
 
+void RequireAllowed(const Verdict& verdict) {
+    if (!verdict.allowed)
+        throw Refusal(RefusalKind::NotAuthorized,
+                      nvxwin::LoadText(nvxwin::txt::kMsgMustBeAdministrator) + verdict.why);
+}
+
 UpdateKind KindOf(const std::string& kind) {
     if (kind != "bios" && kind != "package")
         throw InvalidArgument("kind: \"bios\" or \"package\"");
@@ -64,57 +70,71 @@ UpdateKind KindOf(const std::string& kind) {
 template <typename Result, typename Work>
 void Service::Serve(Result&& result, const Caller& caller, const char* action, Work work) {
     auto reply = std::make_shared<std::decay_t<Result>>(std::move(result));
-    queue_.Post([this, reply, caller, action, work]() mutable {
-        try {
-            SetLanguage(caller);
-            authority_.Require(caller.sender, action, caller.interactive);
-            std::apply([&](auto&&... values) { reply->returnResults(values...); }, work());
-        } catch (const Refusal& refusal) {
-            reply->returnError(BusError(refusal.kind, refusal.what()));
-        } catch (const sdbus::Error& error) {
-            reply->returnError(error);
-        } catch (const std::exception& error) {
-            reply->returnError(BusError(RefusalKind::Failed, error.what()));
-        }
-    });
+    WhenAllowed(caller, action,
+                [this, reply, caller, work = std::move(work)](const Verdict& verdict) mutable {
+                    try {
+                        SetLanguage(caller);
+                        RequireAllowed(verdict);
+                        std::apply([&](auto&&... values) { reply->returnResults(values...); }, work());
+                    } catch (const Refusal& refusal) {
+                        reply->returnError(BusError(refusal.kind, refusal.what()));
+                    } catch (const sdbus::Error& error) {
+                        reply->returnError(error);
+                    } catch (const std::exception& error) {
+                        reply->returnError(BusError(RefusalKind::Failed, error.what()));
+                    }
+                });
 }
 
 template <typename Result, typename Work>
 void Service::StartJob(Result&& result, const Caller& caller, const char* action, Work work) {
     auto reply = std::make_shared<std::decay_t<Result>>(std::move(result));
-    queue_.Post([this, reply, caller, action, work]() mutable {
-        Job* job = nullptr;
-        try {
-            SetLanguage(caller);
-            authority_.Require(caller.sender, action, caller.interactive);
-            std::lock_guard lock(jobsMutex_);
-            jobs_.push_back(std::make_unique<Job>(
-                bus_, nvxservice::kJobPathPrefix + std::to_string(nextJob_++), caller.sender));
-            job = jobs_.back().get();
-        } catch (const Refusal& refusal) {
-            reply->returnError(BusError(refusal.kind, refusal.what()));
-            return;
-        } catch (const std::exception& error) {
-            reply->returnError(BusError(RefusalKind::Failed, error.what()));
-            return;
-        }
-        reply->returnResults(sdbus::ObjectPath(job->Path()));
-        auto events = job->Events();
-        JobResult outcome;
-        try {
-            outcome = work(events);
-        } catch (const std::exception& error) {
-            // The arguments were checked before the job started; whatever still refuses ends it.
-            outcome = JobResult{nvxwin::usecases::kJobFailed, error.what(), {}};
-        }
-        outcome.text = BusText(outcome.text);
-        outcome.fields = BusFields(outcome.fields);
-        job->Finish(outcome);
-    });
+    WhenAllowed(caller, action,
+                [this, reply, caller, work = std::move(work)](const Verdict& verdict) mutable {
+                    Job* job = nullptr;
+                    try {
+                        SetLanguage(caller);
+                        RequireAllowed(verdict);
+                        std::lock_guard lock(jobsMutex_);
+                        jobs_.push_back(std::make_unique<Job>(
+                            bus_, nvxservice::kJobPathPrefix + std::to_string(nextJob_++), caller.sender));
+                        job = jobs_.back().get();
+                    } catch (const Refusal& refusal) {
+                        reply->returnError(BusError(refusal.kind, refusal.what()));
+                        return;
+                    } catch (const std::exception& error) {
+                        reply->returnError(BusError(RefusalKind::Failed, error.what()));
+                        return;
+                    }
+                    reply->returnResults(sdbus::ObjectPath(job->Path()));
+                    auto events = job->Events();
+                    JobResult outcome;
+                    try {
+                        outcome = work(events);
+                    } catch (const std::exception& error) {
+                        // The arguments were checked before the job started; whatever still refuses ends it.
+                        outcome = JobResult{nvxwin::usecases::kJobFailed, error.what(), {}};
+                    }
+                    outcome.text = BusText(outcome.text);
+                    outcome.fields = BusFields(outcome.fields);
+                    job->Finish(outcome);
+                });
 }
 
-Service::Service(sdbus::IConnection& bus, sdbus::IConnection& own, WorkQueue& queue)
-    : bus_(bus), queue_(queue), authority_(own), object_(sdbus::createObject(bus, nvxservice::kObjectPath)) {
+void Service::WhenAllowed(const Caller& caller, const char* action,
+                          std::function<void(const Verdict&)> task) {
+    // The queue may not go idle while polkit is asked; the task joins it once polkit has
+    // answered, refusals too (they are answered in the caller's language, which the worker sets).
+    queue_.Hold();
+    authority_.Check(
+        caller.sender, action, caller.interactive, [this, task = std::move(task)](Verdict verdict) mutable {
+            queue_.Post([task = std::move(task), verdict = std::move(verdict)] { task(verdict); });
+            queue_.Release();
+        });
+}
+
+Service::Service(sdbus::IConnection& bus, WorkQueue& queue)
+    : bus_(bus), queue_(queue), authority_(bus), object_(sdbus::createObject(bus, nvxservice::kObjectPath)) {
     using Strings = std::map<std::string, std::string>;
     auto& object = *object_;
     object.registerMethod("GetStatus")
@@ -246,13 +266,16 @@ Service::Service(sdbus::IConnection& bus, sdbus::IConnection& own, WorkQueue& qu
         });
     object.finishRegistration();
 
-    // A caller that leaves the bus cancels its jobs (where they still can be cancelled).
+    // A caller that leaves the bus withdraws its questions to polkit and cancels its jobs (where
+    // they still can be cancelled).
     busDaemon_ = sdbus::createProxy(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     busDaemon_->uponSignal("NameOwnerChanged")
         .onInterface("org.freedesktop.DBus")
         .call([this](const std::string& name, const std::string&, const std::string& newOwner) {
-            if (newOwner.empty())
+            if (newOwner.empty()) {
+                authority_.Forget(name);
                 CallerLeft(name);
+            }
         });
     busDaemon_->finishRegistration();
 }

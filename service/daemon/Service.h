@@ -1,8 +1,10 @@
 #pragma once
 // The object /com/quorvan_miradex/Norvex1: every call is checked on the bus's thread (a bad
-// argument is refused there, before anything is queued), then queued for the worker, which asks
-// polkit for the caller's action, sets the caller's language and does the work on the
-// LocalBackend. Jobs get their own objects; a caller that leaves the bus cancels its jobs.
+// argument is refused there, before anything is queued), polkit is asked for the caller's action
+// without waiting for it, and once it has answered the call is queued for the worker, which sets
+// the caller's language and does the work on the LocalBackend (or says no). Jobs get their own
+// objects; a caller that leaves the bus withdraws its questions and cancels its jobs.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,9 +33,8 @@ struct Caller {
 
 class Service {
 public:
-    // `bus` serves the calls (its loop runs on its own thread); `own` is the worker's connection
-    // for its own calls (the caller's uid, polkit).
-    Service(sdbus::IConnection& bus, sdbus::IConnection& own, WorkQueue& queue);
+    // `bus` serves the calls and asks polkit (its loop runs on its own thread).
+    Service(sdbus::IConnection& bus, WorkQueue& queue);
     ~Service();
 
     // The service is stopping: every job is cancelled where it still can be.
@@ -44,6 +45,8 @@ private:
     void Serve(Result&& result, const Caller& caller, const char* action, Work work);
     template <typename Result, typename Work>
     void StartJob(Result&& result, const Caller& caller, const char* action, Work work);
+    // Queues `task` with polkit's verdict on `caller`'s `action`, once there is one.
+    void WhenAllowed(const Caller& caller, const char* action, std::function<void(const Verdict&)> task);
     void CallerLeft(const std::string& name);
 
     sdbus::IConnection& bus_;

@@ -16,6 +16,21 @@ void WorkQueue::Touch() {
     lastActivity_ = Clock::now();
 }
 
+void WorkQueue::Hold() {
+    std::lock_guard lock(mutex_);
+    ++held_;
+}
+
+void WorkQueue::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        if (held_ > 0)
+            --held_;
+        lastActivity_ = Clock::now();
+    }
+    wake_.notify_one();
+}
+
 void WorkQueue::Stop() {
     {
         std::lock_guard lock(mutex_);
@@ -41,6 +56,10 @@ void WorkQueue::Run(Clock::duration idle) {
         }
         if (stopped_)
             return;
+        if (held_ > 0) {
+            wake_.wait(lock);  // a Post, a Release or Stop wakes it
+            continue;
+        }
         const auto deadline = lastActivity_ + idle;
         if (Clock::now() >= deadline)
             return;

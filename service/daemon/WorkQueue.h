@@ -17,6 +17,10 @@ public:
     void Post(std::function<void()> task);
     // Something came in (a call that needs no worker, such as Cancel): the idle time starts again.
     void Touch();
+    // Work that will be posted later (a call waiting for polkit's answer): the queue is not idle
+    // while any is held. Release after the Post, so that no moment between looks idle.
+    void Hold();
+    void Release();
     // Runs the tasks until the queue has been empty for `idle`, or Stop; then runs what is left.
     void Run(Clock::duration idle);
     void Stop();
@@ -26,6 +30,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     Clock::time_point lastActivity_ = Clock::now();
+    unsigned held_ = 0;
     bool stopped_ = false;
 };
 

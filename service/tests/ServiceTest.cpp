@@ -117,6 +117,81 @@ TEST_F(ServiceTest, ACallWaitingForPolkitLetsTheCallerGoOnDrawing) {
         << out;
 }
 
+// A caller whose password polkit is waiting for holds up nobody: the worker and every other caller
+// go on. A caller that leaves meanwhile withdraws its call: polkit's late yes does nothing.
+TEST_F(ServiceTest, ACallerWaitingForPolkitHoldsUpNobodyAndLeavingWithdrawsTheCall) {
+    StartBus();
+    Grant(kAllActions);
+    const std::string version = TicketVersion(true);
+    ASSERT_FALSE(version.empty());
+    auto connection = Connect();
+    auto authority = sdbus::createProxy(*connection, "org.freedesktop.PolicyKit1",
+                                        "/org/freedesktop/PolicyKit1/Authority");
+    const auto mock = [&](const char* method) {
+        return authority->createMethodCall("org.freedesktop.DBus.Mock", method);
+    };
+    auto hang = mock("SimulateHangActions");
+    hang << std::vector<std::string>{kActionModify};
+    authority->callMethod(hang);
+    const auto hanging = [&] {
+        bool held = false;
+        authority->callMethod(mock("HaveHangingCalls")) >> held;
+        return held;
+    };
+    // Whatever happens below, polkit lets go in the end, so that nothing waits for ever.
+    const struct Release {
+        std::function<void()> release;
+        ~Release() { release(); }
+    } release{[&] { authority->callMethod(mock("ReleaseHangingCalls")); }};
+
+    auto waiting = StartClient({"--interactive", "save-comments", version, "symptom=Left behind."},
+                               busFolder / "waiting.out", false);
+    ASSERT_TRUE(WaitFor(hanging, std::chrono::seconds(30)));
+    // Root, and nobody's own read, are answered while polkit still waits.
+    const fs::path rootOut = busFolder / "root.out";
+    auto root = StartClient({"status"}, rootOut, true);
+    ASSERT_TRUE(WaitFor([&] { return Contains(nvx::test::ReadFile(rootOut), "\"vault\""); },
+                        std::chrono::seconds(20)))
+        << "root's status waited for another caller's polkit question";
+    EXPECT_EQ(root->Wait(), 0);
+    EXPECT_EQ(Client({"status"}).exitCode, 0);
+
+    // The waiting caller is killed; once the bus has seen it go, polkit says yes: nothing is saved.
+    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    std::vector<std::string> names;
+    bus->callMethod("ListNames").onInterface("org.freedesktop.DBus").storeResultsTo(names);
+    std::string waitingName;
+    for (const auto& name : names) {
+        std::uint32_t pid = 0;
+        try {
+            bus->callMethod("GetConnectionUnixProcessID")
+                .onInterface("org.freedesktop.DBus")
+                .withArguments(name)
+                .storeResultsTo(pid);
+        } catch (const sdbus::Error&) {
+            continue;
+        }
+        if (static_cast<pid_t>(pid) == waiting->pid())
+            waitingName = name;
+    }
+    ASSERT_FALSE(waitingName.empty());
+    ASSERT_EQ(::kill(waiting->pid(), SIGKILL), 0);
+    EXPECT_EQ(waiting->Wait(), 128 + SIGKILL);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            bool owned = true;
+            bus->callMethod("NameHasOwner")
+                .onInterface("org.freedesktop.DBus")
+                .withArguments(waitingName)
+                .storeResultsTo(owned);
+            return !owned;
+        },
+        std::chrono::seconds(10)));
+    authority->callMethod(mock("ReleaseHangingCalls"));
+    EXPECT_EQ(TicketVersion(true), version);
+    EXPECT_FALSE(Contains(nvx::test::ReadFile(vault / "qmsuppt.txt"), "Left behind."));
+}
+
 TEST_F(ServiceTest, ACallerCannotPassForRoot) {
     StartBus();
     Grant({});

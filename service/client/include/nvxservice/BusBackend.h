@@ -4,6 +4,7 @@
 // `Refusal`s of the same kind; "not authorized" is text 1700 in this process's language.
 // A job's signals are handled on the calling thread while it waits; when `events.cancelled`
 // turns true the job is asked to Cancel once, and the wait goes on to its end.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,11 @@ private:
     template <typename... Results, typename... Args>
     void Call(const char* method, std::tuple<Results&...> results, const Args&... args);
     sdbus::MethodReply Send(sdbus::MethodCall& call);
+    // Handles what arrives on the connection, waiting up to `wait` at a time for more, until
+    // `finished` says so; `between` runs after each wait. The caller's thread drives the
+    // connection, so its own work goes on between the waits.
+    void Drive(const std::function<bool()>& finished, std::chrono::milliseconds wait,
+               const std::function<void()>& between);
     nvxwin::usecases::JobResult RunJob(const std::string& path, nvxwin::usecases::JobEvents& events);
 
     ClientOptions options_;

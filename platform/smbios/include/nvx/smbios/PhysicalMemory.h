@@ -24,7 +24,9 @@ public:
     virtual ~PhysicalMemory() = default;
 
     // The kScanWindowSize bytes at kScanWindowAddress, kept by the source while it lives (read
-    // once, never copied: callers only look); null when they cannot be read.
+    // once, never copied: callers only look); null when they cannot be read. A source that ends
+    // sooner gives what it has and 256 zeros more (never more than the window): all that a scan
+    // for an entry point can look at past its end.
     virtual const Bytes* ScanWindow() = 0;
 
     // Up to `length` bytes at physical `address`: fewer when the source ends sooner, none when the
