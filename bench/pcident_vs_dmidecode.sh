@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pcident against dmidecode on the same dump of 100 SMBIOS structures: whole-process wall time,
 # median of several runs. pcident -Ds must take at most 0.8 times what dmidecode takes to print
-# one string (-s), the nearest thing dmidecode does.
+# one string (-s), the nearest thing dmidecode does. `true` in the same rounds shows what a
+# process's start and end alone take on the machine.
 #   bench/pcident_vs_dmidecode.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,8 @@ commands = {
     "pcident -Ds": [pcident, "-Ds"],
     "dmidecode --from-dump": [dmidecode, "--from-dump", dump],
     "dmidecode --from-dump -s system-serial-number": [dmidecode, "--from-dump", dump, "-s", "system-serial-number"],
+    # The floor: a process that does nothing, to tell the program's own time from the start's.
+    "true (an empty process)": ["true"],
 }
 times = {name: [] for name in commands}
 for command in commands.values():  # warm the page cache

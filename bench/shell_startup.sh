@@ -37,6 +37,9 @@ for display in $(seq 90 140); do [[ -e /tmp/.X11-unix/X$display ]] || break; don
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+# The server answers a first client before the rounds: what it still sets up then (its keyboard
+# map, its fonts) counts for neither side.
+DISPLAY=":$display" xset q >/dev/null
 
 # Runs one program to its first shown window and 300 ms beyond, as long as the bare window stays
 # (it quits itself then; NvxWin is ended then): prints "<ms since its start> <peak resident KiB>".

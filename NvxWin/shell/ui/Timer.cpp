@@ -56,6 +56,9 @@ void Timer::Restart() {
     }
     if (!qtTimer_) {
         qtTimer_ = new QTimer(this);
+        // The interval is in milliseconds: Qt's default, coarse, timer may fire up to 5 % early or
+        // late (150 ms either side of the splash's three seconds).
+        qtTimer_->setTimerType(Qt::PreciseTimer);
         connect(qtTimer_, &QTimer::timeout, this, &Timer::Fire);
     }
     qtTimer_->start(interval_);
