@@ -23,6 +23,40 @@ struct ServiceTest : ServiceWorld {
         EXPECT_EQ(ticket.exitCode, 0) << ticket.out;
         return LastLine(ticket).value("version", "");
     }
+    // polkit holding its answer for `actions`, as while a person sits at its password window;
+    // it answers every held call when told, and at the latest when this goes.
+    class HeldPolkit {
+    public:
+        HeldPolkit(ServiceWorld& world, const std::vector<std::string>& actions)
+            : connection_(world.Connect()),
+              authority_(sdbus::createProxy(*connection_, "org.freedesktop.PolicyKit1",
+                                            "/org/freedesktop/PolicyKit1/Authority")) {
+            auto hang = Mock("SimulateHangActions");
+            hang << actions;
+            authority_->callMethod(hang);
+        }
+        ~HeldPolkit() {
+            try {
+                Answer();
+            } catch (const sdbus::Error&) {
+                // the bus is gone already: nothing is held
+            }
+        }
+        bool Holding() {
+            bool held = false;
+            authority_->callMethod(Mock("HaveHangingCalls")) >> held;
+            return held;
+        }
+        void Answer() { authority_->callMethod(Mock("ReleaseHangingCalls")); }
+
+    private:
+        sdbus::MethodCall Mock(const char* method) {
+            return authority_->createMethodCall("org.freedesktop.DBus.Mock", method);
+        }
+        std::unique_ptr<sdbus::IConnection> connection_;
+        std::unique_ptr<sdbus::IProxy> authority_;
+    };
+
     // A hive folder of the user nobody, as in their home.
     fs::path NobodysHive() {
         const fs::path hive = busFolder / "nobody-registry";
@@ -87,15 +121,7 @@ TEST_F(ServiceTest, PolkitDecidesEachActionAndARefusedCallerChangesNothing) {
 TEST_F(ServiceTest, ACallWaitingForPolkitLetsTheCallerGoOnDrawing) {
     StartBus();
     Grant({kActionRead});
-    auto connection = Connect();
-    auto authority = sdbus::createProxy(*connection, "org.freedesktop.PolicyKit1",
-                                        "/org/freedesktop/PolicyKit1/Authority");
-    const auto mock = [&](const char* method) {
-        return authority->createMethodCall("org.freedesktop.DBus.Mock", method);
-    };
-    auto hang = mock("SimulateHangActions");
-    hang << std::vector<std::string>{kActionRead};
-    authority->callMethod(hang);
+    HeldPolkit polkit(*this, {kActionRead});
 
     const fs::path output = busFolder / "waiting.out";
     auto client = StartClient({"--report-waits", "status"}, output, false);
@@ -103,14 +129,8 @@ TEST_F(ServiceTest, ACallWaitingForPolkitLetsTheCallerGoOnDrawing) {
         WaitFor([&] { return Contains(nvx::test::ReadFile(output), "waiting"); }, std::chrono::seconds(30)))
         << nvx::test::ReadFile(output);
     // The call cannot end before polkit answers: the report came from inside it.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            bool hanging = false;
-            authority->callMethod(mock("HaveHangingCalls")) >> hanging;
-            return hanging;
-        },
-        std::chrono::seconds(30)));
-    authority->callMethod(mock("ReleaseHangingCalls"));
+    ASSERT_TRUE(WaitFor([&] { return polkit.Holding(); }, std::chrono::seconds(30)));
+    polkit.Answer();
     EXPECT_EQ(client->Wait(), 0);
     const std::string out = nvx::test::ReadFile(output);
     EXPECT_EQ(nlohmann::json::parse(out.substr(out.rfind('\n', out.size() - 2) + 1))["vault"], vault.string())
@@ -124,29 +144,11 @@ TEST_F(ServiceTest, ACallerWaitingForPolkitHoldsUpNobodyAndLeavingWithdrawsTheCa
     Grant(kAllActions);
     const std::string version = TicketVersion(true);
     ASSERT_FALSE(version.empty());
-    auto connection = Connect();
-    auto authority = sdbus::createProxy(*connection, "org.freedesktop.PolicyKit1",
-                                        "/org/freedesktop/PolicyKit1/Authority");
-    const auto mock = [&](const char* method) {
-        return authority->createMethodCall("org.freedesktop.DBus.Mock", method);
-    };
-    auto hang = mock("SimulateHangActions");
-    hang << std::vector<std::string>{kActionModify};
-    authority->callMethod(hang);
-    const auto hanging = [&] {
-        bool held = false;
-        authority->callMethod(mock("HaveHangingCalls")) >> held;
-        return held;
-    };
-    // Whatever happens below, polkit lets go in the end, so that nothing waits for ever.
-    const struct Release {
-        std::function<void()> release;
-        ~Release() { release(); }
-    } release{[&] { authority->callMethod(mock("ReleaseHangingCalls")); }};
+    HeldPolkit polkit(*this, {kActionModify});
 
     auto waiting = StartClient({"--interactive", "save-comments", version, "symptom=Left behind."},
                                busFolder / "waiting.out", false);
-    ASSERT_TRUE(WaitFor(hanging, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor([&] { return polkit.Holding(); }, std::chrono::seconds(30)));
     // Root, and nobody's own read, are answered while polkit still waits.
     const fs::path rootOut = busFolder / "root.out";
     auto root = StartClient({"status"}, rootOut, true);
@@ -157,6 +159,7 @@ TEST_F(ServiceTest, ACallerWaitingForPolkitHoldsUpNobodyAndLeavingWithdrawsTheCa
     EXPECT_EQ(Client({"status"}).exitCode, 0);
 
     // The waiting caller is killed; once the bus has seen it go, polkit says yes: nothing is saved.
+    auto connection = Connect();
     auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     std::vector<std::string> names;
     bus->callMethod("ListNames").onInterface("org.freedesktop.DBus").storeResultsTo(names);
@@ -187,7 +190,7 @@ TEST_F(ServiceTest, ACallerWaitingForPolkitHoldsUpNobodyAndLeavingWithdrawsTheCa
             return !owned;
         },
         std::chrono::seconds(10)));
-    authority->callMethod(mock("ReleaseHangingCalls"));
+    polkit.Answer();
     EXPECT_EQ(TicketVersion(true), version);
     EXPECT_FALSE(Contains(nvx::test::ReadFile(vault / "qmsuppt.txt"), "Left behind."));
 }
@@ -514,6 +517,24 @@ TEST_F(ServiceTest, TheServiceLeavesWhenIdleAndTheNextCallStartsItAgain) {
     ASSERT_EQ(Client({"status"}, true).exitCode, 0);
     EXPECT_TRUE(WaitFor([&] { return !ServiceRunning(); }, std::chrono::seconds(20))) << "still running";
     EXPECT_EQ(Client({"status"}, true).exitCode, 0);
+}
+
+// A call whose polkit question is open is work in hand: the service does not leave meanwhile, and
+// the call is answered once polkit is.
+TEST_F(ServiceTest, TheServiceStaysWhileAPolkitQuestionIsOpen) {
+    StartBus(1);
+    Grant(kAllActions);
+    const std::string version = TicketVersion(true);
+    HeldPolkit polkit(*this, {kActionModify});
+    const fs::path output = busFolder / "held.out";
+    auto client = StartClient({"save-comments", version, "symptom=Asked at length."}, output, false);
+    ASSERT_TRUE(WaitFor([&] { return polkit.Holding(); }, std::chrono::seconds(30)));
+    // Three times the idle time.
+    EXPECT_FALSE(WaitFor([&] { return !ServiceRunning(); }, std::chrono::seconds(3)))
+        << "left while polkit asked";
+    polkit.Answer();
+    EXPECT_EQ(client->Wait(), 0) << nvx::test::ReadFile(output);
+    EXPECT_TRUE(Contains(nvx::test::ReadFile(vault / "qmsuppt.txt"), "Asked at length."));
 }
 
 // What the service answers to Introspect is what the XML in the tree writes down.
