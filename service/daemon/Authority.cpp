@@ -5,7 +5,6 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <chrono>
 #include <map>
-#include <vector>
 
 namespace nvxd {
 namespace {
@@ -54,7 +53,7 @@ void Authority::Check(const std::string& sender, const std::string& action, bool
         .onInterface("org.freedesktop.DBus")
         .withArguments(sender)
         .uponReplyInvoke([this, id, action, interactive](const sdbus::Error* error, std::uint32_t uid) {
-            if (!open_.count(id))
+            if (!open_.count(id) || open_[id].verdict)
                 return;  // the caller left meanwhile
             if (error)
                 Decide(id, {});  // the caller has left the bus
@@ -77,7 +76,7 @@ void Authority::AskPolkit(std::uint64_t id, const std::string& action, bool inte
         .withArguments(subject, action, std::map<std::string, std::string>{},
                        interactive ? kAllowUserInteraction : 0u, CancellationId(id))
         .uponReplyInvoke([this, id, action, interactive](const sdbus::Error* error, Answer answer) {
-            if (!open_.count(id))
+            if (!open_.count(id) || open_[id].verdict)
                 return;  // withdrawn: the caller left
             if (error)   // no polkit, or it failed: nobody said yes
                 Decide(id, {false, "\n(polkit: " + error->getMessage() + ")"});
@@ -93,27 +92,41 @@ void Authority::AskPolkit(std::uint64_t id, const std::string& action, bool inte
 
 void Authority::Decide(std::uint64_t id, Verdict verdict) {
     const auto question = open_.find(id);
-    if (question == open_.end())
+    if (question == open_.end() || question->second.verdict)
         return;
-    auto decided = std::move(question->second.decided);
-    open_.erase(question);
-    decided(std::move(verdict));
+    question->second.verdict = std::move(verdict);
+    Deliver(question->second.sender);
+}
+
+void Authority::Deliver(const std::string& sender) {
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (it->second.sender != sender) {
+            ++it;
+            continue;
+        }
+        if (!it->second.verdict)
+            return;  // an earlier question is still open: the later ones wait for it
+        auto decided = std::move(it->second.decided);
+        Verdict verdict = std::move(*it->second.verdict);
+        it = open_.erase(it);
+        decided(std::move(verdict));
+    }
 }
 
 void Authority::Forget(const std::string& sender) {
-    std::vector<std::uint64_t> withdrawn;
-    for (const auto& [id, question] : open_)
-        if (question.sender == sender)
-            withdrawn.push_back(id);
-    for (const auto id : withdrawn) {
+    for (auto& [id, question] : open_) {
+        if (question.sender != sender)
+            continue;
         // polkit's answer to the withdrawal is not needed; one without the method (an old or
         // stand-in polkit) just keeps asking until its own time-out, which nothing waits for.
-        polkit_->callMethodAsync("CancelCheckAuthorization")
-            .onInterface("org.freedesktop.PolicyKit1.Authority")
-            .withArguments(CancellationId(id))
-            .uponReplyInvoke([](const sdbus::Error*) {});
-        Decide(id, {false, "\n(the caller left the bus)"});
+        if (!question.verdict)
+            polkit_->callMethodAsync("CancelCheckAuthorization")
+                .onInterface("org.freedesktop.PolicyKit1.Authority")
+                .withArguments(CancellationId(id))
+                .uponReplyInvoke([](const sdbus::Error*) {});
+        question.verdict = Verdict{false, "\n(the caller left the bus)"};
     }
+    Deliver(sender);
 }
 
 }  // namespace nvxd

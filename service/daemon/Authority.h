@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sdbus {
@@ -35,7 +36,8 @@ public:
     ~Authority();
 
     // Asks whether `sender` may do `action`; `decided` runs once, on the bus's thread, with the
-    // verdict.
+    // verdict. One sender's verdicts come in the order it asked: its calls are worked in the order
+    // they came, whichever polkit answers first.
     void Check(const std::string& sender, const std::string& action, bool interactive,
                std::function<void(Verdict)> decided);
 
@@ -47,13 +49,16 @@ private:
     struct Question {
         std::string sender;
         std::function<void(Verdict)> decided;
+        std::optional<Verdict> verdict;  // decided, and waiting for the sender's earlier questions
     };
     void AskPolkit(std::uint64_t id, const std::string& action, bool interactive);
     void Decide(std::uint64_t id, Verdict verdict);
+    // Hands on `sender`'s verdicts up to its first question still open.
+    void Deliver(const std::string& sender);
 
     std::unique_ptr<sdbus::IProxy> bus_;
     std::unique_ptr<sdbus::IProxy> polkit_;
-    std::map<std::uint64_t, Question> open_;  // by the number polkit knows the question by
+    std::map<std::uint64_t, Question> open_;  // in the order asked: by the number polkit knows it by
     std::uint64_t next_ = 1;
 };
 

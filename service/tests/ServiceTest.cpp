@@ -195,6 +195,26 @@ TEST_F(ServiceTest, ACallerWaitingForPolkitHoldsUpNobodyAndLeavingWithdrawsTheCa
     EXPECT_FALSE(Contains(nvx::test::ReadFile(vault / "qmsuppt.txt"), "Left behind."));
 }
 
+// One caller's calls are worked in the order they came, also when polkit answers the later one
+// first: a read sent right after a save sees the save.
+TEST_F(ServiceTest, OneCallersCallsAreWorkedInTheOrderTheyCame) {
+    StartBus();
+    Grant(kAllActions);
+    const std::string version = TicketVersion(true);
+    HeldPolkit polkit(*this, {kActionModify});
+    const fs::path output = busFolder / "pipelined.out";
+    auto client = StartClient({"save-then-read", version, "Saved first."}, output, false);
+    ASSERT_TRUE(
+        WaitFor([&] { return Contains(nvx::test::ReadFile(output), "sent"); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor([&] { return polkit.Holding(); }, std::chrono::seconds(30)));
+    polkit.Answer();
+    ASSERT_EQ(client->Wait(), 0) << nvx::test::ReadFile(output);
+    const std::string out = nvx::test::ReadFile(output);
+    const auto last = nlohmann::json::parse(out.substr(out.rfind('\n', out.size() - 2) + 1));
+    EXPECT_EQ(last["order"], nlohmann::json::array({"saved", "read"})) << out;
+    EXPECT_TRUE(Contains(last["text"], "Saved first.")) << out;
+}
+
 TEST_F(ServiceTest, ACallerCannotPassForRoot) {
     StartBus();
     Grant({});

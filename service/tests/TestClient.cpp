@@ -8,6 +8,10 @@
 //   nvxd-test-client [--cancel-at-progress] send | check-bios | download-bios | update-package
 //   nvxd-test-client schedule ticket|bios|bios-clear PASSWORD | restart | password-needed | flash-plan
 //   nvxd-test-client own-name | cancel JOB-PATH | check-kind KIND      (raw calls)
+//   nvxd-test-client save-then-read VERSION SYMPTOM   (both sent at once; prints "sent", then the
+//                                                      order of the answers and the text read)
+#include <poll.h>
+
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -37,6 +41,39 @@ Fields Pairs(const std::vector<std::string>& words, size_t from) {
     return fields;
 }
 
+// A save and a read sent one after the other without waiting, as a script might: the answers'
+// order, and whether the read saw the save.
+int SaveThenRead(sdbus::IConnection& connection, const std::string& version, const std::string& symptom) {
+    auto service = sdbus::createProxy(connection, nvxservice::kBusName, nvxservice::kObjectPath);
+    service->finishRegistration();
+    const std::map<std::string, sdbus::Variant> noOptions;
+    std::vector<std::string> order;
+    std::string text;
+    service->callMethodAsync("SaveComments")
+        .onInterface(nvxservice::kInterface)
+        .withArguments(noOptions, Fields{{"symptom", symptom}}, version)
+        .uponReplyInvoke([&](const sdbus::Error* error, std::string) {
+            order.push_back(error ? "save refused: " + error->getMessage() : "saved");
+        });
+    service->callMethodAsync("GetTicket")
+        .onInterface(nvxservice::kInterface)
+        .withArguments(noOptions)
+        .uponReplyInvoke([&](const sdbus::Error* error, std::string read, std::string) {
+            order.push_back(error ? "read refused" : "read");
+            text = std::move(read);
+        });
+    Print({{"sent", true}});
+    while (order.size() < 2) {
+        while (order.size() < 2 && connection.processPendingRequest()) {
+        }
+        const auto poll = connection.getEventLoopPollData();
+        pollfd fd{poll.fd, poll.events, 0};
+        ::poll(&fd, 1, 100);
+    }
+    Print({{"order", order}, {"text", text}});
+    return 0;
+}
+
 // Calls that the BusBackend would never make, as another program might.
 int RawCall(const std::vector<std::string>& words) {
     try {
@@ -48,6 +85,8 @@ int RawCall(const std::vector<std::string>& words) {
         }
         if (words.size() < 2)
             return 2;
+        if (words[0] == "save-then-read" && words.size() == 3)
+            return SaveThenRead(*connection, words[1], words[2]);
         if (words[0] == "cancel") {
             auto job = sdbus::createProxy(*connection, nvxservice::kBusName, words[1]);
             job->callMethod("Cancel").onInterface(nvxservice::kJobInterface);
@@ -90,7 +129,7 @@ int main(int argc, char** argv) {
         return 2;
     const std::string& what = words[0];
     try {
-        if (what == "own-name" || what == "cancel" || what == "check-kind")
+        if (what == "own-name" || what == "cancel" || what == "check-kind" || what == "save-then-read")
             return RawCall(words);
         nvxservice::BusBackend backend(options);
         nvxwin::usecases::JobEvents events;
