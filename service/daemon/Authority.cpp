@@ -98,7 +98,8 @@ void Authority::Decide(std::uint64_t id, Verdict verdict) {
     Deliver(question->second.sender);
 }
 
-void Authority::Deliver(const std::string& sender) {
+// `sender` is a copy: the questions that name it go as their verdicts are handed on.
+void Authority::Deliver(std::string sender) {
     for (auto it = open_.begin(); it != open_.end();) {
         if (it->second.sender != sender) {
             ++it;

@@ -54,7 +54,7 @@ private:
     void AskPolkit(std::uint64_t id, const std::string& action, bool interactive);
     void Decide(std::uint64_t id, Verdict verdict);
     // Hands on `sender`'s verdicts up to its first question still open.
-    void Deliver(const std::string& sender);
+    void Deliver(std::string sender);
 
     std::unique_ptr<sdbus::IProxy> bus_;
     std::unique_ptr<sdbus::IProxy> polkit_;
