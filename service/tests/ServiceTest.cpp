@@ -23,40 +23,6 @@ struct ServiceTest : ServiceWorld {
         EXPECT_EQ(ticket.exitCode, 0) << ticket.out;
         return LastLine(ticket).value("version", "");
     }
-    // polkit holding its answer for `actions`, as while a person sits at its password window;
-    // it answers every held call when told, and at the latest when this goes.
-    class HeldPolkit {
-    public:
-        HeldPolkit(ServiceWorld& world, const std::vector<std::string>& actions)
-            : connection_(world.Connect()),
-              authority_(sdbus::createProxy(*connection_, "org.freedesktop.PolicyKit1",
-                                            "/org/freedesktop/PolicyKit1/Authority")) {
-            auto hang = Mock("SimulateHangActions");
-            hang << actions;
-            authority_->callMethod(hang);
-        }
-        ~HeldPolkit() {
-            try {
-                Answer();
-            } catch (const sdbus::Error&) {
-                // the bus is gone already: nothing is held
-            }
-        }
-        bool Holding() {
-            bool held = false;
-            authority_->callMethod(Mock("HaveHangingCalls")) >> held;
-            return held;
-        }
-        void Answer() { authority_->callMethod(Mock("ReleaseHangingCalls")); }
-
-    private:
-        sdbus::MethodCall Mock(const char* method) {
-            return authority_->createMethodCall("org.freedesktop.DBus.Mock", method);
-        }
-        std::unique_ptr<sdbus::IConnection> connection_;
-        std::unique_ptr<sdbus::IProxy> authority_;
-    };
-
     // A hive folder of the user nobody, as in their home.
     fs::path NobodysHive() {
         const fs::path hive = busFolder / "nobody-registry";

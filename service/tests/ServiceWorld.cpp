@@ -208,4 +208,35 @@ nlohmann::json LastLine(const Outcome& run) {
     return run.Result();
 }
 
+HeldPolkit::HeldPolkit(const ServiceWorld& world, const std::vector<std::string>& actions)
+    : connection_(world.Connect()),
+      authority_(sdbus::createProxy(*connection_, "org.freedesktop.PolicyKit1",
+                                    "/org/freedesktop/PolicyKit1/Authority")) {
+    auto hang = Mock("SimulateHangActions");
+    hang << actions;
+    authority_->callMethod(hang);
+}
+
+HeldPolkit::~HeldPolkit() {
+    try {
+        Answer();
+    } catch (const sdbus::Error&) {
+        // the bus is gone already: nothing is held
+    }
+}
+
+bool HeldPolkit::Holding() {
+    bool held = false;
+    authority_->callMethod(Mock("HaveHangingCalls")) >> held;
+    return held;
+}
+
+void HeldPolkit::Answer() {
+    authority_->callMethod(Mock("ReleaseHangingCalls"));
+}
+
+sdbus::MethodCall HeldPolkit::Mock(const char* method) {
+    return authority_->createMethodCall("org.freedesktop.DBus.Mock", method);
+}
+
 }  // namespace nvxservice::testing

@@ -70,6 +70,23 @@ struct ServiceWorld : nvxcli::testing::NvxWorld {
     std::vector<std::string> BusEnvironment() const;
 };
 
+// polkit holding its answer for `actions`, as while a person sits at its password window; it
+// answers every held call when told, and at the latest when this goes.
+class HeldPolkit {
+public:
+    HeldPolkit(const ServiceWorld& world, const std::vector<std::string>& actions);
+    ~HeldPolkit();
+    HeldPolkit(const HeldPolkit&) = delete;
+    HeldPolkit& operator=(const HeldPolkit&) = delete;
+    bool Holding();
+    void Answer();
+
+private:
+    sdbus::MethodCall Mock(const char* method);
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IProxy> authority_;
+};
+
 // The last JSON line of a client's output.
 nlohmann::json LastLine(const Outcome& run);
 

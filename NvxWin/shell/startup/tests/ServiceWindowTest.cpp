@@ -1,6 +1,7 @@
 // The windows run as the user on the real service: a private system bus with the package's policy,
 // the polkit mock, the real nvxd, engine and Vault; the program's start-up and windows run as
 // nobody (uid 65534) in nvxwin-window-probe, offscreen, their boxes answered by the scripted UI.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "ServiceWorld.h"
@@ -39,10 +40,13 @@ struct WindowOnTheService : nvxservice::testing::ServiceWorld {
         nlohmann::json out;
         std::string err;
     };
-    // The probe as nobody; `extraEnv` replaces variables of the same name.
-    Run Probe(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
-        std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                         "--clear-groups", (bin / "nvxwin-window-probe").string()};
+    // The probe as nobody, started in a process group of its own (as a terminal starts a
+    // program); `extraEnv` replaces variables of the same name.
+    std::unique_ptr<Child> StartProbe(const std::vector<std::string>& args,
+                                      const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> argv = {"/usr/bin/setsid", "/usr/bin/setpriv",
+                                         "--reuid=65534",   "--regid=65534",
+                                         "--clear-groups",  (bin / "nvxwin-window-probe").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         auto env = BusEnvironment();
         std::vector<std::string> mine = {"HOME=" + home.string(),
@@ -59,8 +63,11 @@ struct WindowOnTheService : nvxservice::testing::ServiceWorld {
             if (variable.back() != '=')
                 env.push_back(variable);
         }
+        return std::make_unique<Child>(argv, env, busFolder / "probe.out", busFolder / "probe.err", home);
+    }
+    Run Probe(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
         Run run;
-        run.exitCode = Child(argv, env, busFolder / "probe.out", busFolder / "probe.err", home).Wait();
+        run.exitCode = StartProbe(args, extraEnv)->Wait();
         const std::string out = nvx::test::ReadFile(busFolder / "probe.out");
         run.out = out.empty() ? nlohmann::json() : nlohmann::json::parse(out);
         run.err = nvx::test::ReadFile(busFolder / "probe.err");
@@ -92,6 +99,20 @@ TEST_F(WindowOnTheService, ARefusedStartSaysSoInTheUsersLanguageAndExitsNonZero)
     EXPECT_EQ(run.out["messages"][0]["prompt"].get<std::string>().rfind(rights, 0), 0u) << run.out;
     EXPECT_EQ(run.out["messages"][0]["title"], title);
     EXPECT_FALSE(run.out.contains("viewer")) << "no window";
+}
+
+// Ctrl-C at the terminal while the window waits for polkit (the splash up, its password window
+// open): the program ends at once and leaves no work folder behind, and the service, which
+// withdraws the question, goes on serving.
+TEST_F(WindowOnTheService, CtrlCWhileWaitingForPolkitEndsTheWindowAndNothingElse) {
+    Grant(kAllActions);
+    nvxservice::testing::HeldPolkit polkit(*this, {nvxservice::kActionRead});
+    auto probe = StartProbe({"start"});
+    ASSERT_TRUE(nvxservice::testing::WaitFor([&] { return polkit.Holding(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(::kill(-probe->pid(), SIGINT), 0);  // the whole group, as the terminal sends it
+    EXPECT_EQ(probe->Wait(), 128 + SIGINT) << nvx::test::ReadFile(busFolder / "probe.err");
+    EXPECT_TRUE(fs::is_empty(home / "tmp")) << "a work folder was left behind";
+    EXPECT_EQ(Client({"status"}, true).exitCode, 0);
 }
 
 // Another writer saved the comments after the window read them: OK says so in the user's language
