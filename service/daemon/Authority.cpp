@@ -52,23 +52,24 @@ void Authority::Check(const std::string& sender, const std::string& action, bool
     bus_->callMethodAsync("GetConnectionUnixUser")
         .onInterface("org.freedesktop.DBus")
         .withArguments(sender)
-        .uponReplyInvoke([this, id, action, interactive](const sdbus::Error* error, std::uint32_t uid) {
-            if (!open_.count(id) || open_[id].verdict)
-                return;  // the caller left meanwhile
-            if (error)
-                Decide(id, {});  // the caller has left the bus
-            else if (uid == 0 || uid == ::geteuid())
-                Decide(id, {true, ""});
-            else
-                AskPolkit(id, action, interactive);
-        });
+        .uponReplyInvoke(
+            [this, id, sender, action, interactive](const sdbus::Error* error, std::uint32_t uid) {
+                if (error)
+                    Decide(id, {});  // the caller has left the bus
+                else if (uid == 0 || uid == ::geteuid())
+                    Decide(id, {true, ""});
+                else if (const auto question = open_.find(id);
+                         question != open_.end() && !question->second.verdict)
+                    AskPolkit(id, sender, action, interactive);  // unless the caller left meanwhile
+            });
 }
 
-void Authority::AskPolkit(std::uint64_t id, const std::string& action, bool interactive) {
+void Authority::AskPolkit(std::uint64_t id, const std::string& sender, const std::string& action,
+                          bool interactive) {
     using Subject = sdbus::Struct<std::string, std::map<std::string, sdbus::Variant>>;
     using Answer = sdbus::Struct<bool, bool, std::map<std::string, std::string>>;
     const Subject subject{std::string("system-bus-name"),
-                          std::map<std::string, sdbus::Variant>{{"name", sdbus::Variant(open_[id].sender)}}};
+                          std::map<std::string, sdbus::Variant>{{"name", sdbus::Variant(sender)}}};
     polkit_->callMethodAsync("CheckAuthorization")
         .onInterface("org.freedesktop.PolicyKit1.Authority")
         .withTimeout(interactive ? std::chrono::duration_cast<std::chrono::microseconds>(kInteractiveTimeout)
@@ -76,9 +77,8 @@ void Authority::AskPolkit(std::uint64_t id, const std::string& action, bool inte
         .withArguments(subject, action, std::map<std::string, std::string>{},
                        interactive ? kAllowUserInteraction : 0u, CancellationId(id))
         .uponReplyInvoke([this, id, action, interactive](const sdbus::Error* error, Answer answer) {
-            if (!open_.count(id) || open_[id].verdict)
-                return;  // withdrawn: the caller left
-            if (error)   // no polkit, or it failed: nobody said yes
+            // A question the caller withdrew meanwhile is decided already: Decide lets it be.
+            if (error)  // no polkit, or it failed: nobody said yes
                 Decide(id, {false, "\n(polkit: " + error->getMessage() + ")"});
             else if (std::get<0>(answer))
                 Decide(id, {true, ""});

@@ -51,7 +51,8 @@ private:
         std::function<void(Verdict)> decided;
         std::optional<Verdict> verdict;  // decided, and waiting for the sender's earlier questions
     };
-    void AskPolkit(std::uint64_t id, const std::string& action, bool interactive);
+    void AskPolkit(std::uint64_t id, const std::string& sender, const std::string& action, bool interactive);
+    // Gives a question its verdict; one decided already (withdrawn) or gone stays as it is.
     void Decide(std::uint64_t id, Verdict verdict);
     // Hands on `sender`'s verdicts up to its first question still open.
     void Deliver(std::string sender);
